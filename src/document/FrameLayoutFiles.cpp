@@ -1,5 +1,9 @@
 #include "document/FrameLayoutFiles.h"
 
+#include <map>
+
+#include "common/ByteFields.h"
+
 #include "document/FrameSetHtml.h"
 #include "document/TFrameRecord.h"
 #include "document/TKDXoggetto.h"
@@ -71,6 +75,39 @@ void SetPageFrameLayout(TKDXset& doc, int32_t page, std::unique_ptr<TKDXoggetto>
     p->Record().SetI32(kPageFrameMapField, -1);
   }
   p->SetVersion(doc.Header().DocVersion());
+}
+
+namespace {
+
+// The records with each own and parent identity replaced by its order among the records.
+std::vector<uint8_t> Renumbered(std::vector<uint8_t> bytes, int32_t size) {
+  std::map<int32_t, int32_t> order;
+  for (size_t at = 0; at + size_t(size) <= bytes.size(); at += size_t(size))
+    order.emplace(bytefield::GetI32(&bytes[at]), int32_t(order.size()));
+  for (size_t at = 0; at + size_t(size) <= bytes.size(); at += size_t(size)) {
+    bytefield::SetI32(&bytes[at], order[bytefield::GetI32(&bytes[at])]);
+    const auto parent = order.find(bytefield::GetI32(&bytes[at + 4]));
+    if (parent != order.end()) bytefield::SetI32(&bytes[at + 4], parent->second);
+  }
+  return bytes;
+}
+
+std::vector<uint8_t> MapRecordBytes(const TKDXoggetto& map) {
+  TMemoryStream s;
+  map.CopyFirstStreamTo(s);
+  return std::vector<uint8_t>(s.Bytes().begin(), s.Bytes().end());
+}
+
+}  // namespace
+
+bool SameFrameRecords(const TKDXoggetto& map, const std::vector<uint8_t>& records, int32_t recordSize) {
+  if (recordSize < 8 || map.Record().I32(kFrameLayoutRecordSizeField) != recordSize) return false;
+  return Renumbered(MapRecordBytes(map), recordSize) == Renumbered(records, recordSize);
+}
+
+bool SameFrameLayout(const TKDXoggetto* a, const TKDXoggetto* b) {
+  if (!a || !b) return a == b;
+  return SameFrameRecords(*a, MapRecordBytes(*b), b->Record().I32(kFrameLayoutRecordSizeField));
 }
 
 }  // namespace vellum

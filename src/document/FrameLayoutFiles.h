@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Streams.h"
 
@@ -29,5 +30,10 @@ bool FrameSetStreamOfMap(const TKDXoggetto& map, TMemoryStream& out);
 // or is freed when layout is nullptr (the page then has no frames); without one the layout is registered
 // as a new frame map. The page is marked changed at the document's version.
 void SetPageFrameLayout(TKDXset& doc, int32_t page, std::unique_ptr<TKDXoggetto> layout);
+// Whether two frame maps (nullptr for none) hold the same frames. Frame identities are numbered by the
+// frame set that wrote them: each record's own and parent identity count as their order among the records.
+bool SameFrameLayout(const TKDXoggetto* a, const TKDXoggetto* b);
+// The same for a map and the records of a frame-set's content (without the header) of that record size.
+bool SameFrameRecords(const TKDXoggetto& map, const std::vector<uint8_t>& records, int32_t recordSize);
 
 }  // namespace vellum

@@ -2,6 +2,7 @@
 #include "platform/ModalDialogs.h"
 
 #include <QDialog>
+#include <QPushButton>
 #include <utility>
 
 namespace vellum {
@@ -22,6 +23,13 @@ int ExecModal(QDialog& dialog) {
   answerer(dialog);
   if (dialog.isVisible()) dialog.hide();
   return dialog.result();
+}
+
+void MakeOkTheDefault(QDialog& dialog, QPushButton& ok) {
+  for (QPushButton* b : dialog.findChildren<QPushButton*>())
+    if (b != &ok) b->setAutoDefault(false);
+  ok.setAutoDefault(true);
+  ok.setDefault(true);
 }
 
 ModalAnswerer SetModalAnswerer(ModalAnswerer answerer) { return std::exchange(Answerer(), std::move(answerer)); }

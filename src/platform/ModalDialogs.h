@@ -4,6 +4,7 @@
 #include <functional>
 
 class QDialog;
+class QPushButton;
 
 namespace vellum {
 
@@ -13,6 +14,9 @@ using ModalAnswerer = std::function<void(QDialog&)>;
 
 // Shows the dialog modally (through the answerer when one is installed); its result code.
 int ExecModal(QDialog& dialog);
+// Makes ok the button Enter presses wherever the focus is but on another button: every other push
+// button of the dialog (file, page and colour choosers...) stops taking Enter for itself.
+void MakeOkTheDefault(QDialog& dialog, QPushButton& ok);
 // Installs the answerer (tests); an empty one brings back exec(). Answers the previous one.
 ModalAnswerer SetModalAnswerer(ModalAnswerer answerer);
 

@@ -17,6 +17,7 @@
 #include "authoring/AuthoringMain.h"
 #include "authoring/ProgramFolders.h"
 #include "authoring/TMainForm.h"
+#include "authoring/commands/FileCommands.h"
 #include "authoring/widgets/TOvSpinEdit.h"
 #include "common/OptionStore.h"
 #include "dialogs/files/FileListViews.h"
@@ -301,6 +302,72 @@ class TstFrameSetManager : public QObject {
     const std::vector<TFrameRecord> after = MapRecords(doc, 0);
     QCOMPARE(after.size(), before.size());
     QCOMPARE(after[1].Percent(), change ? 45 : 30);
+  }
+
+  // A page whose frames were made through the manager and saved: the manager reopened and closed by OK
+  // (its button, or Enter in a number box, which applies the box and then presses OK, not a chooser
+  // button) changes nothing, and saving again stores the same frame map, identities included.
+  void okOnASavedFramedPageLeavesTheFile_data() {
+    QTest::addColumn<QString>("close");
+    QTest::newRow("OK button") << "ok";
+    QTest::newRow("Enter in the border box") << "enter";
+  }
+  void okOnASavedFramedPageLeavesTheFile() {
+    QFETCH(QString, close);
+    const QString copy = home_.path() + "/framed.kdx";
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(QString::fromStdString(book_), copy));
+    w_.reset();
+    w_ = OpenWindowOnFile(copy.toStdString());
+    QVERIFY(w_);
+    InstallFrameDialogs(w_->Services());
+    ShowPage(0);
+    w_->RefreshCommandState();
+    WithManager(CommandId::FramesetManager, [&](TFpropCorn& d) {
+      TKDXFrame* root = d.LayoutRoot();
+      root->TopBar()->BeginSplit();
+      root->TopBar()->MoveSplit(0, 80);
+      root->TopBar()->EndSplit();
+      QCoreApplication::processEvents();
+      QCOMPARE(int(root->Children().size()), 2);
+      d.BOk->click();
+    });
+    QVERIFY(w_->Editor()->HasFrames());
+    w_->Action(CommandId::FileSave)->trigger();
+    QCoreApplication::processEvents();
+    QVERIFY(!WindowModified(w_->Context()) && !w_->EditorModified());
+    // What the file holds of the page: its record (revision included) and its frame map's records.
+    auto stored = [&] {
+      TKDXset reread;
+      if (!reread.LoadFromFile(copy.toStdString())) return std::string("<not read>");
+      std::string out(size_t(TKDXrecord::Size()), '\0');
+      reread.GetObject(testoHtml, 0)->Record().CopyTo(reinterpret_cast<uint8_t*>(out.data()), TKDXrecord::Size());
+      for (const TFrameRecord& r : MapRecords(reread, 0)) out.append(reinterpret_cast<const char*>(r.Data()), kFrameRecordSize);
+      return out;
+    };
+    const std::string saved = stored();
+    QCOMPARE(saved.size(), size_t(TKDXrecord::Size() + 3 * kFrameRecordSize));
+
+    bool accepted = false;
+    WithManager(CommandId::FramesetManager, [&](TFpropCorn& d) {
+      if (close == "enter") {
+        Click(d.LayoutRoot()->Children().front());
+        QVERIFY(d.EditSpaz->isVisible());
+        d.EditSpaz->setFocus();
+        QTest::keyClick(d.EditSpaz, Qt::Key_Return);
+        QCoreApplication::processEvents();
+      } else {
+        d.BOk->click();
+      }
+      accepted = !d.isVisible() && d.result() == QDialog::Accepted;
+    });
+    QVERIFY(accepted);
+    QVERIFY(!w_->State().modified);
+    QVERIFY(!WindowModified(w_->Context()));
+    QVERIFY(!w_->EditorModified());
+    w_->Action(CommandId::FileSave)->trigger();
+    QCoreApplication::processEvents();
+    QVERIFY(stored() == saved);
   }
 
   // A size typed past its box's bound and taken by Enter (which applies it at once, and could close the

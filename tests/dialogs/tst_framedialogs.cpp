@@ -96,6 +96,38 @@ class TstFrameDialogs : public QObject {
     QCOMPARE(dialog.result(), 1);
   }
 
+  // A size typed in a shown dialog and taken by Enter: Enter presses OK (not "browse page..."), and with
+  // Percent ticked a size past 100 reads as 100 without Percent or Scrolling clicked again.
+  void sizeTypedAndTakenByEnter_data() {
+    QTest::addColumn<bool>("percent");
+    QTest::addColumn<int>("width");
+    QTest::newRow("percent, 9999 typed") << true << 100;
+    QTest::newRow("pixels, 9999 typed") << false << 9999;
+  }
+  void sizeTypedAndTakenByEnter() {
+    QFETCH(bool, percent);
+    QFETCH(int, width);
+    Book b;
+    TFFloat dialog;
+    dialog.HoldsHost = [&](int32_t page) { return PageWouldHoldItself(b.doc, page, 0); };
+    FloatingValues in;
+    in.percent = percent;
+    in.width = 50;
+    in.height = 40;
+    dialog.SetFloating(in, true);
+    dialog.SetPage(3);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.EditX->setFocus();
+    dialog.EditX->selectAll();
+    QTest::keyClicks(dialog.EditX, "9999");
+    QTest::keyClick(dialog.EditX, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(dialog.result(), 1);
+    QCOMPARE(dialog.Floating().width, width);
+    QCOMPARE(dialog.Floating().height, 40);
+  }
+
   // The values go into the record and back; "Percent" lowers the size to 100.
   void recordRoundTrip() {
     TKDXset doc;

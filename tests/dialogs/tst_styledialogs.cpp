@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <cmath>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include "authoring/FormatToolbars.h"
 #include "authoring/TMainForm.h"
 #include "authoring/commands/FileCommands.h"
+#include "common/UnitOfMeasure.h"
 #include "common/OptionStore.h"
 #include "dialogs/files/TOvFileListView.h"
 #include "dialogs/links/TFCollega.h"
@@ -60,6 +62,11 @@ using namespace vellum;
 namespace {
 
 // The main window on the sample e-book with the style dialogs, the caret in the first paragraph.
+QDoubleSpinBox* LengthBoxOf(TFstili& d, const QString& name) {
+  return name == "SEsx" ? d.SEsx : name == "SEindent" ? d.SEindent : name == "SEdx" ? d.SEdx
+       : name == "SEmargtop" ? d.SEmargtop : d.SEmargb;
+}
+
 struct Window {
   TMainForm w;
   explicit Window(const std::string& book) : w(ParseCommandLine({book})) {
@@ -373,6 +380,60 @@ class TstStyleDialogs : public QObject {
     QVERIFY(read.LoadFromFile(copy));
     QVERIFY(read.StyleByName(name));
     QCOMPARE(bool(stylerec::FontStyle(Rec(read.StyleByName(name))) & fsItalic), !italic);
+  }
+
+  // A length typed past what a style's 16-bit pixels hold, in any unit, and taken by Enter stays within
+  // them: the box holds no more than the field, and the saved style keeps the length the box shows.
+  void typedLengthStaysWithinTheStyle_data() {
+    QTest::addColumn<int>("unit");  // the dialog's unit choice
+    QTest::addColumn<QString>("box");
+    QTest::newRow("left margin, millimetres") << 1 << "SEsx";
+    QTest::newRow("first line, centimetres") << 0 << "SEindent";
+    QTest::newRow("right margin, inches") << 2 << "SEdx";
+    QTest::newRow("space before, millimetres") << 1 << "SEmargtop";
+    QTest::newRow("space after, pixels") << 5 << "SEmargb";
+  }
+  void typedLengthStaysWithinTheStyle() {
+    QFETCH(int, unit);
+    QFETCH(QString, box);
+    const std::string copy = home_.path().toStdString() + "/lengths.kdx";
+    QFile::remove(QString::fromStdString(copy));
+    QVERIFY(QFile::copy(QString::fromStdString(book_), QString::fromStdString(copy)));
+    Window win(copy);
+    const std::string name = win.CaretStyle();
+    double shown = 0;
+    SetModalAnswerer([&](QDialog& dialog) {
+      auto* d = qobject_cast<TFstili*>(&dialog);
+      QVERIFY(d);
+      d->RGmis->setCurrentIndex(unit);
+      QDoubleSpinBox* b = LengthBoxOf(*d, box);
+      b->setFocus();
+      b->selectAll();
+      QTest::keyClicks(b, "99999");
+      QTest::keyClick(b, Qt::Key_Return);
+      shown = b->value();
+      d->BOk->click();
+    });
+    win.w.Action(CommandId::ParagraphStyle)->trigger();
+    QVERIFY(shown > 0);
+    win.w.Action(CommandId::FileSave)->trigger();
+    TKDXset read;
+    QVERIFY(read.LoadFromFile(copy));
+    const uint8_t* r = Rec(read.StyleByName(name));
+    const int stored = box == "SEsx" ? stylerec::LeftMargin(r) : box == "SEindent" ? stylerec::FirstIndent(r)
+                     : box == "SEdx" ? stylerec::RightMargin(r) : box == "SEmargtop" ? stylerec::SpaceAbove(r)
+                                                                 : stylerec::SpaceBelow(r);
+    QVERIFY(stored > 0);
+    QCOMPARE(stored, int(std::lround(ConvertLength(TUnitOfMeasure(unit), umPixel, float(shown)))));
+    // Reopened, the box shows the stored length, not a wrapped one.
+    SetModalAnswerer([&](QDialog& dialog) {
+      auto* d = qobject_cast<TFstili*>(&dialog);
+      QVERIFY(d);
+      const double again = LengthBoxOf(*d, box)->value();
+      QVERIFY(again > 0 && std::abs(again - ConvertLength(umPixel, TUnitOfMeasure(unit), float(stored))) < 0.01);
+      dialog.reject();
+    });
+    win.w.Action(CommandId::ParagraphStyle)->trigger();
   }
 
   // Format > Styles... OK lays out again the page an independent frame shows, at once: its text takes

@@ -109,30 +109,6 @@ void PrecedenteFloatClick(CommandContext& c) {
 
 // The frame-set manager on the shown page; OK gives the page its new layout (or takes its frames away
 // when the layout is not divided) and shows the page again.
-// Whether two frame layouts (frame map objects, nullptr for none) hold the same frames. Frame
-// identities are numbered by the frame set that wrote them: each record's own and parent identity count
-// as their order among the records.
-bool SameFrameLayout(const TKDXoggetto* a, const TKDXoggetto* b) {
-  if (!a || !b) return a == b;
-  const int32_t size = a->Record().I32(kFrameLayoutRecordSizeField);
-  if (size < 8 || size != b->Record().I32(kFrameLayoutRecordSizeField)) return false;
-  auto records = [size](const TKDXoggetto& map) {
-    TMemoryStream s;
-    map.CopyFirstStreamTo(s);
-    std::vector<uint8_t> bytes(s.Bytes().begin(), s.Bytes().end());
-    std::map<int32_t, int32_t> order;
-    for (size_t at = 0; at + size_t(size) <= bytes.size(); at += size_t(size))
-      order.emplace(bytefield::GetI32(&bytes[at]), int32_t(order.size()));
-    for (size_t at = 0; at + size_t(size) <= bytes.size(); at += size_t(size)) {
-      bytefield::SetI32(&bytes[at], order[bytefield::GetI32(&bytes[at])]);
-      const auto parent = order.find(bytefield::GetI32(&bytes[at + 4]));
-      if (parent != order.end()) bytefield::SetI32(&bytes[at + 4], parent->second);
-    }
-    return bytes;
-  };
-  return records(*a) == records(*b);
-}
-
 void FrameSetManager(CommandContext& c, bool templatesTab) {
   if (!Editing(c) || !c.services) return;
   TKDXCustomFrameSet& e = *c.editor;

@@ -30,6 +30,9 @@ class TOvSpinEdit : public QLineEdit {
   // value in decimal.
   int32_t Value() const;
   void SetValue(int64_t v);
+  // A number typed past the bounds is shown as the bound (on Enter, on leaving the box, and when the
+  // bounds change).
+  void ShowInBounds();
 
   virtual void UpClick();
   virtual void DownClick();
@@ -50,8 +53,6 @@ class TOvSpinEdit : public QLineEdit {
 
  private:
   void Step(int64_t delta);
-  // A number typed past the bounds is shown as the bound (on Enter and on leaving the box).
-  void ShowInBounds();
 
   TOvSpinButton* button_;
   int32_t min_ = 0, max_ = 0, increment_ = 1;

@@ -38,6 +38,18 @@ HypertextOptionsValues ReadHypertextOptions(const TKDXset& document) {
   return v;
 }
 
+bool SameHypertextOptions(const HypertextOptionsValues& a, const HypertextOptionsValues& b) {
+  if (b.backgroundToAllPages) return false;
+  if (b.passwordsShown && (a.passwords != b.passwords || a.pagePasswords != b.pagePasswords)) return false;
+  return a.title == b.title && a.authors == b.authors && a.company == b.company && a.copyright == b.copyright &&
+         a.description == b.description && a.readOnly == b.readOnly && a.editPassword == b.editPassword &&
+         a.exportPrefix == b.exportPrefix && a.language == b.language && a.openFullScreen == b.openFullScreen &&
+         a.forceFullScreen == b.forceFullScreen && a.showToc == b.showToc && a.imagesAt00 == b.imagesAt00 &&
+         a.coverPage == b.coverPage && a.summaryPage == b.summaryPage && a.headerPage == b.headerPage &&
+         a.footerPage == b.footerPage && a.backgroundColour == b.backgroundColour &&
+         a.backgroundImage == b.backgroundImage;
+}
+
 HypertextOptionsApplied ApplyHypertextOptions(TKDXset& document, const HypertextOptionsValues& before,
                                               const HypertextOptionsValues& after, bool documentWasSaved) {
   HypertextOptionsApplied applied;

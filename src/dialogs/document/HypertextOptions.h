@@ -37,6 +37,10 @@ struct HypertextOptionsValues {
   std::map<int32_t, int> pagePasswords;
 };
 
+// Whether after puts into the document nothing that before does not hold already (the shown-only
+// version and whether the password tab was prepared do not count).
+bool SameHypertextOptions(const HypertextOptionsValues& before, const HypertextOptionsValues& after);
+
 // The header's settings of the document (the password part empty).
 HypertextOptionsValues ReadHypertextOptions(const TKDXset& document);
 

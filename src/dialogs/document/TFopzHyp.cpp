@@ -649,6 +649,8 @@ bool EditHypertextOptions(CommandContext& c, bool showPasswords) {
   d.DocumentWasSaved = saved;
   d.FormShow();
   if (ExecModal(d) != 1) return false;
+  // OK with nothing changed leaves the e-book unmodified.
+  if (SameHypertextOptions(d.Before(), d.Result())) return true;
   d.ReleaseBackgroundImage();
   const HypertextOptionsApplied applied = ApplyHypertextOptions(c.document, d.Before(), d.Result(), saved);
   if (!applied.passwordListWritten)

@@ -17,6 +17,7 @@
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "views/frames/TKDXCustomFrameSet.h"
+#include "platform/ModalDialogs.h"
 #include "platform/Win1252.h"
 
 namespace vellum {
@@ -88,6 +89,7 @@ TFFloat::TFFloat(QWidget* parent) : QDialog(parent) {
   auto* all = new QVBoxLayout(this);
   all->addWidget(tabs, 1);
   all->addLayout(buttons);
+  MakeOkTheDefault(*this, *BOk);
   resize(760, 380);
   Warn = [](const char* text) { ShowWarning(text); };
   connect(BscegliPag, &QPushButton::clicked, this, [this] {
@@ -95,9 +97,7 @@ TFFloat::TFFloat(QWidget* parent) : QDialog(parent) {
     const int32_t chosen = ChoosePage(page_);
     if (chosen >= 0) SetPage(chosen);
   });
-  connect(CBpercent, &QCheckBox::toggled, this, [this](bool on) {
-    if (on) LowerToPercent();
-  });
+  connect(CBpercent, &QCheckBox::toggled, this, [this] { LowerToPercent(); });
   connect(CBuseframeset, &QCheckBox::toggled, this, [this](bool on) {
     if (!InsiemeCornici1) return;
     InsiemeCornici1->SetShowNested(on);
@@ -180,6 +180,7 @@ void TFFloat::SetFloating(const FloatingValues& v, bool existing) {
   EditX->SetValue(v.width);
   EditY->SetValue(v.height);
   CBpercent->setChecked(v.percent);
+  LowerToPercent();
   EditMH->SetValue(v.marginHeight);
   EditMW->SetValue(v.marginWidth);
   marginColour_ = v.marginColour;
@@ -228,8 +229,11 @@ void TFFloat::ShowColour() {
 }
 
 void TFFloat::LowerToPercent() {
-  if (EditX->Value() > 100) EditX->SetValue(100);
-  if (EditY->Value() > 100) EditY->SetValue(100);
+  // The sizes' bound follows Percent, so a size typed past 100 % reads as 100 wherever it is read.
+  for (TOvSpinEdit* e : {EditX, EditY}) {
+    e->SetMaxValue(CBpercent->isChecked() ? 100 : 10000);
+    e->ShowInBounds();
+  }
 }
 
 }  // namespace vellum

@@ -21,6 +21,7 @@
 #include "document/FrameLayoutFiles.h"
 #include "document/TFrameRecord.h"
 #include "document/TKDXoggetto.h"
+#include "platform/ModalDialogs.h"
 #include "platform/UserPrompts.h"
 #include "platform/Win1252.h"
 #include "views/frames/TKDXCustomFrameSet.h"
@@ -94,8 +95,6 @@ TFpropCorn::TFpropCorn(TKDXset& doc, TKDXCustomFrameSet& editor, const std::stri
   PageControl->addTab(BuildCopyTab(), "Copy from other page");
   BOk = new QPushButton("OK", this);
   auto* cancel = new QPushButton("Cancel", this);
-  BOk->setAutoDefault(false);
-  cancel->setAutoDefault(false);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(BOk);
@@ -103,6 +102,7 @@ TFpropCorn::TFpropCorn(TKDXset& doc, TKDXCustomFrameSet& editor, const std::stri
   auto* all = new QVBoxLayout(this);
   all->addWidget(PageControl, 1);
   all->addLayout(buttons);
+  MakeOkTheDefault(*this, *BOk);
   resize(980, 640);
 
   connect(BOk, &QPushButton::clicked, this, [this] { OkClick(); });

@@ -23,6 +23,7 @@
 #include "dialogs/wrapper/TWrapperPanel.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "platform/ModalDialogs.h"
 #include "platform/RegularFile.h"
 #include "views/media/TMyMediaPlayer.h"
 #include "platform/Streams.h"
@@ -216,6 +217,7 @@ TFmultimedia::TFmultimedia(QWidget* parent) : QDialog(parent) {
   auto* all = new QVBoxLayout(this);
   all->addWidget(tabs, 1);
   all->addLayout(buttons);
+  MakeOkTheDefault(*this, *BOk);
   resize(640, 480);
   Inform = [](const char* text) { ShowInfo(text); };
   connect(RBvideo, &QRadioButton::toggled, PanelSiz, &QWidget::setVisible);

@@ -229,7 +229,7 @@ int TFpropTesto::PartChoice(int part) const {
 bool TFpropTesto::FormShow() {
   loading_ = true;
   moreShown_ = false;
-  headerFooterChanged_ = false;
+  headerFooterChanged_ = frameChanged_ = false;
   part_[0] = part_[1] = next_ = nullptr;
   frameShown_ = false;
   ShowFrame();
@@ -482,7 +482,10 @@ bool EditPageProperties(CommandContext& c, const PagePropertiesRequest& request)
   if (view) before = PageProperties::Of(*view);
   if (ExecModal(d) != 1) return false;
   // A frame given another page has another page view by now.
-  if (guard && guard->EditCopy() == page) {
+  // Only what OK changed marks the page and the e-book modified.
+  bool changed = d.FrameChanged() || !(guard && guard->EditCopy() == page);
+  if (guard && guard->EditCopy() == page && !(PageProperties::Of(*guard) == before)) {
+    changed = true;
     guard->CreateBackground(page);
     guard->Modified = true;
     // The e-book names the page by its new title at once, so every list of pages (the contents tree,
@@ -492,10 +495,9 @@ bool EditPageProperties(CommandContext& c, const PagePropertiesRequest& request)
       c.document.Modified = true;
     }
     // What OK changed of the page is one undo step; OK with nothing changed records none.
-    if (!(PageProperties::Of(*guard) == before))
-      RecordUndoStep<PagePropertiesBackup>(guard.data(), 0, "Page properties", std::move(before));
+    RecordUndoStep<PagePropertiesBackup>(guard.data(), 0, "Page properties", std::move(before));
   }
-  if (c.editor) {
+  if (c.editor && changed) {
     c.editor->Modified = true;
     // The page is shown again with its new header and footer.
     if (d.HeaderFooterChanged()) PostKdxMessage(c.editor, MSG_KDX_SHOWPAGE, c.editor->MainPageNumber());

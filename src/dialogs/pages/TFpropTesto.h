@@ -58,6 +58,8 @@ class TFpropTesto : public QDialog {
   // OK: checks, stores into the page and closes with 1; a refused OK leaves the dialog open.
   void BOkClick();
   bool HeaderFooterChanged() const { return headerFooterChanged_; }
+  // Whether OK changed the page's frame (its record, its parent's bar or the page it shows).
+  bool FrameChanged() const { return frameChanged_; }
 
   // The chosen pages and image, for tests.
   TKDXoggetto* HeaderPage() const { return part_[0]; }
@@ -131,6 +133,7 @@ class TFpropTesto : public QDialog {
   bool frameShowedNew_ = false;
   int32_t framePageAtOpen_ = -1;
   bool headerFooterChanged_ = false;
+  bool frameChanged_ = false;
   bool loading_ = false;
   bool previewing_ = false;  // a preview is being given its page (not a link followed in it)
 };

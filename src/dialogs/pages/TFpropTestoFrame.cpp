@@ -141,6 +141,8 @@ void TFpropTesto::StoreFrame() {
   if (!frameShown_ || !FrameEditable()) return;
   TKDXFrame* frame = EditedFrame;
   TFrameRecord& r = frame->Record();
+  const TFrameRecord was = r;
+  const uint8_t barWas = frame->ParentFrame()->Record().BarWidth();
   r.SetBorder(CBborder->isChecked());
   frame->ParentFrame()->Record().SetBarWidth(static_cast<uint8_t>(EditSpaz->value()));
   frame->ParentFrame()->ApplySettings();
@@ -150,7 +152,10 @@ void TFpropTesto::StoreFrame() {
   // Showing another page replaces the page view (and the page this dialog edited): nothing of the
   // page is touched after this.
   if (RGnuova[FrameNew]->isChecked()) {
-    if (!frameShowedNew_) frame->ShowPageObject(nullptr);
+    if (!frameShowedNew_) {
+      frameChanged_ = true;
+      frame->ShowPageObject(nullptr);
+    }
   } else {
     const QListWidgetItem* item = KDXListViewPag->currentItem();
     const int32_t master = frame->FrameSet() ? frame->FrameSet()->MainPageNumber() : -1;
@@ -158,13 +163,17 @@ void TFpropTesto::StoreFrame() {
     TKDXoggetto* page = index >= 0 ? doc_.GetObject(testoHtml, index) : nullptr;
     if (page && !page->IsDeleted()) {
       r.SetPage(index);
-      if (frameShowedNew_ || index != framePageAtOpen_) frame->ShowPageObject(page);
+      if (frameShowedNew_ || index != framePageAtOpen_) {
+        frameChanged_ = true;
+        frame->ShowPageObject(page);
+      }
     }
   }
   frame->ApplySettings();
   for (uint8_t kind : {szPercent, szPixels, szRest})
     if (RGdim[kind]->isChecked()) r.SetSizeKind(kind);
   if (!RGdim[szRest]->isChecked()) frame->SetFrameSize(EditPerc->value());
+  frameChanged_ = frameChanged_ || !(frame->Record() == was) || frame->ParentFrame()->Record().BarWidth() != barWas;
 }
 
 }  // namespace vellum

@@ -16,6 +16,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -50,13 +51,25 @@ QDoubleSpinBox* LengthBox(QWidget* parent) {
   auto* b = new QDoubleSpinBox(parent);
   b->setRange(-9999.0, 9999.0);
   b->setDecimals(2);
+  b->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
   return b;
 }
 
+// A style's lengths are 16-bit pixels; -32000 is kept for "no line height".
+constexpr int32_t kMaxStyleLength = 32767;
+
 int16_t ToPixels(uint8_t unit, double shown) {
-  return static_cast<int16_t>(std::lround(ConvertLength(TUnitOfMeasure(unit), umPixel, float(shown))));
+  const long px = std::lround(ConvertLength(TUnitOfMeasure(unit), umPixel, float(shown)));
+  return static_cast<int16_t>(std::clamp<long>(px, -kMaxStyleLength, kMaxStyleLength));
 }
 double FromPixels(uint8_t unit, int16_t pixels) { return ConvertLength(umPixel, TUnitOfMeasure(unit), float(pixels)); }
+
+// A length box takes no more, in its unit, than the style's pixels hold; a number typed past that is
+// the bound.
+void BoundLength(QDoubleSpinBox& box, uint8_t unit) {
+  const double most = std::min(9999.0, std::floor(FromPixels(unit, kMaxStyleLength) * 100.0) / 100.0);
+  box.setRange(-most, most);
+}
 
 // Copies the edited copy into a style of the document: the style keeps its own place there.
 void StoreInto(const TKDXstyleView& view, TKDXoggetto& style) {
@@ -338,6 +351,7 @@ void TFstili::ShowLengths() {
   guard_ = true;
   const uint8_t* r = Edited();
   const uint8_t unit = std::min<uint8_t>(stylerec::Unit(r), 5);
+  for (QDoubleSpinBox* box : {SEindent, SEsx, SEdx, SEmargtop, SEmargb, SElineh}) BoundLength(*box, unit);
   SEindent->setValue(FromPixels(unit, stylerec::FirstIndent(r)));
   SEsx->setValue(FromPixels(unit, stylerec::LeftMargin(r)));
   SEdx->setValue(FromPixels(unit, stylerec::RightMargin(r)));

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/Messages.h"
+#include "document/FrameLayoutFiles.h"
 #include "document/FrameSetHtml.h"
 #include "document/TFrameRecord.h"
 #include "document/TKDXset.h"
@@ -272,10 +273,14 @@ int32_t TKDXCustomFrameSet::StoreLayoutOfPage() {
     frameMap_ = nullptr;
     return -1;
   }
-  frameMap_->Record().SetI32(kFrameLayoutRecordSizeField, kFrameRecordSize);
   auto content = std::make_unique<TMemoryStream>();
   root_->WriteRecords(*content, 1);
   content->SetPosition(0);
+  // Frames built again take new identities: a layout that is the same but for them keeps its records,
+  // so a page left unchanged is stored unchanged.
+  if (SameFrameRecords(*frameMap_, std::vector<uint8_t>(content->Bytes().begin(), content->Bytes().end()), kFrameRecordSize))
+    return frameMap_->Index();
+  frameMap_->Record().SetI32(kFrameLayoutRecordSizeField, kFrameRecordSize);
   frameMap_->SetFirstStream(std::move(content));
   return frameMap_->Index();
 }
