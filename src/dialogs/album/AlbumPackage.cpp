@@ -54,6 +54,9 @@ bool DeleteObjects(CommandContext& c, const std::vector<TKDXoggetto*>& chosen) {
 }
 
 void ShowAlbum(CommandContext& c, int tab, ObjectNumber initial) {
+  // The album lists, replaces and deletes objects by what the stored pages hold: whatever route opened
+  // it, the shown page's unstored edits go into the document first.
+  StoreUnstoredEdits(c.editor);
   TFalbum d(c.document, c.prompts, c.window.DialogParent());
   d.TabIndex = tab;
   d.InitialObject = initial >= 0 ? c.document.ObjectByNumber(initial) : nullptr;
