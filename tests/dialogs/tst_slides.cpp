@@ -113,6 +113,7 @@ class TstSlides : public QObject {
   // A -> B -> C -> B: the walk ends at B met again, each page listed once; OK writes the same chain.
   void circleEnds() {
     Chain(2, 1, 3, 2, 4, 1);
+    w_->State().modified = false;
     std::vector<ObjectNumber> listed;
     std::vector<int> times;
     RunFromMenu([&](TFslides& d) {
@@ -125,6 +126,7 @@ class TstSlides : public QObject {
     QCOMPARE(Timed(Page(0)), (TimedChange{2, Page(1)->Number()}));
     QCOMPARE(Timed(Page(1)), (TimedChange{3, Page(2)->Number()}));
     QCOMPARE(Timed(Page(2)), (TimedChange{4, Page(1)->Number()}));
+    QVERIFY(!w_->State().modified);  // the same chain: nothing changed
   }
 
   // A page without a timed change ends the list with time 0.
@@ -149,12 +151,14 @@ class TstSlides : public QObject {
   void removedSlidesLoseTheirLinks() {
     QFETCH(bool, ok);
     Chain(2, 1, 3, 2, 4, 1);
+    w_->State().modified = false;
     RunFromMenu([&](TFslides& d) {
       d.ListView1->setCurrentItem(d.ListView1->topLevelItem(0));
       QTest::keyClick(d.ListView1, Qt::Key_Delete);
       QCOMPARE(d.SlideNumbers(), Numbers({Page(2)}));
       (ok ? d.BOk : d.BCancel)->click();
     });
+    QCOMPARE(w_->State().modified, ok);
     if (ok) {
       QCOMPARE(Timed(Page(0)), (TimedChange{2, Page(2)->Number()}));
       QCOMPARE(Timed(Page(1)).target, TimedChange::None);

@@ -422,6 +422,13 @@ std::vector<int> TFslides::SlideTimes() const {
 
 void TFslides::BOkClick() {
   if (!StartPage) return;
+  changed_ = false;
+  // Only a timed change that differs is written: OK with the chain as it was changes nothing.
+  const auto Put = [this](TKDXoggetto& page, const TimedChange& t) {
+    if (TimedChange::ReadFrom(page.Record()) == t) return;
+    t.WriteTo(page.Record());
+    changed_ = true;
+  };
   const std::vector<ObjectNumber> numbers = SlideNumbers();
   const std::vector<int> times = SlideTimes();
   const auto listed = [&](ObjectNumber n) { return std::find(numbers.begin(), numbers.end(), n) != numbers.end(); };
@@ -431,7 +438,7 @@ void TFslides::BOkClick() {
     if (!p || listed(n) || p == StartPage) continue;
     TimedChange t = TimedChange::ReadFrom(p->Record());
     t.target = TimedChange::None;
-    t.WriteTo(p->Record());
+    Put(*p, t);
   }
   // A start page without a time of its own is shown for the time given to new slides: else the chain
   // it leads to would never start.
@@ -439,7 +446,7 @@ void TFslides::BOkClick() {
     TimedChange t = TimedChange::ReadFrom(StartPage->Record());
     if (t.seconds < 0) {
       t.seconds = static_cast<int16_t>(Etempo->value());
-      t.WriteTo(StartPage->Record());
+      Put(*StartPage, t);
     }
   }
   TKDXoggetto* p = StartPage;
@@ -449,7 +456,7 @@ void TFslides::BOkClick() {
     TimedChange t = TimedChange::ReadFrom(p->Record());
     if (i > 0) t.seconds = static_cast<int16_t>(times[i - 1]);
     t.target = slide->Number();
-    t.WriteTo(p->Record());
+    Put(*p, t);
     p = slide;
   }
   // The last slide keeps its time and next page, unless that page was taken out of the chain.
@@ -459,7 +466,7 @@ void TFslides::BOkClick() {
                          !listed(t.target);
     if (removed) {
       t.target = TimedChange::None;
-      t.WriteTo(p->Record());
+      Put(*p, t);
     }
   }
   done(1);
@@ -474,7 +481,7 @@ bool EditSlides(CommandContext& c, TKDXoggetto* startPage) {
   d.StartPage = startPage;
   if (!d.FormShow()) return false;
   if (ExecModal(d) != 1) return false;
-  c.state.modified = true;
+  if (d.Changed()) c.state.modified = true;
   return true;
 }
 

@@ -48,6 +48,8 @@ class TFslides : public QDialog {
   void MoveSlideTo(int row, QTreeWidgetItem* under);
   void DropPage(TKDXoggetto* page, QTreeWidgetItem* under);
   void BOkClick();
+  // Whether the last OK changed any page's timed change.
+  bool Changed() const { return changed_; }
 
   // The listed slides in order: object numbers and times.
   std::vector<ObjectNumber> SlideNumbers() const;
@@ -72,6 +74,7 @@ class TFslides : public QDialog {
   void ShowInPreview(const TKDXoggetto* page);
 
   TKDXset& doc_;
+  bool changed_ = false;
   std::vector<ObjectNumber> shownAtStart_;  // the chain as it was, for the slides removed meanwhile
   bool loading_ = false;
   bool previewing_ = false;
