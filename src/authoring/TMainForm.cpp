@@ -341,6 +341,8 @@ void TMainForm::RefreshCommandState() {
         Toolbar(bar)->setVisible(true);
         Toolbar(bar)->setEnabled(in.textActive);
       }
+      // The insertions bar stays where the user put it (shown or not), enabled as the Insert menu is.
+      Toolbar(ToolbarId::Insertions)->setEnabled(MenuEnabled(MenuId::Insert, in));
       // The object tool bars: there, and enabled, for the kind of control being edited.
       for (ToolbarId bar : {ToolbarId::Table, ToolbarId::Image, ToolbarId::Floating}) {
         const bool on = in.edited != EditedObject::None && ObjectToolbarEnabled(bar, in.edited);

@@ -100,19 +100,19 @@ class TstObjectState : public QObject {
     QCOMPARE(EditedObjectOf(editor.ActiveControl()), E::Picture);
     QVERIFY(shown(MenuId::Image) && !shown(MenuId::Table) && shown(MenuId::Insert));
     QVERIFY(!w.Menu(MenuId::Insert)->menuAction()->isEnabled());
-    QVERIFY(on(ToolbarId::Image) && !on(ToolbarId::Table) && !on(ToolbarId::Format));
+    QVERIFY(on(ToolbarId::Image) && !on(ToolbarId::Table) && !on(ToolbarId::Format) && !on(ToolbarId::Insertions));
     QVERIFY(w.Toolbar(ToolbarId::Image)->isVisible() && !w.Toolbar(ToolbarId::Table)->isVisible());
 
     editor.SetActiveControl(cell);
     w.RefreshCommandState();
     QVERIFY(shown(MenuId::Table) && !shown(MenuId::Image) && shown(MenuId::Insert));
     QVERIFY(w.Menu(MenuId::Insert)->menuAction()->isEnabled());
-    QVERIFY(on(ToolbarId::Table) && on(ToolbarId::Format) && !on(ToolbarId::Image));
+    QVERIFY(on(ToolbarId::Table) && on(ToolbarId::Format) && on(ToolbarId::Insertions) && !on(ToolbarId::Image));
 
     editor.SetActiveControl(main);
     w.RefreshCommandState();
     QVERIFY(!shown(MenuId::Table) && !shown(MenuId::Image) && shown(MenuId::Insert));
-    QVERIFY(!on(ToolbarId::Table) && on(ToolbarId::Format) && !w.Toolbar(ToolbarId::Image)->isVisible());
+    QVERIFY(!on(ToolbarId::Table) && on(ToolbarId::Format) && on(ToolbarId::Insertions) && !w.Toolbar(ToolbarId::Image)->isVisible());
 
     // Insert > Anchor: whatever the editor selects after it, the Insert menu stays in the bar.
     w.Action(CommandId::InsertAnchor)->trigger();
@@ -135,7 +135,7 @@ class TstObjectState : public QObject {
     const int top = int(Qt::TopToolBarArea), left = int(Qt::LeftToolBarArea);
     QTest::newRow("click on a picture") << "picture" << int(ToolbarId::Image) << true << top;
     QTest::newRow("click into a cell") << "cell" << int(ToolbarId::Table) << true << top;
-    QTest::newRow("pop-up menu, Insertions") << "popup" << int(ToolbarId::Insertions) << false << top;
+    QTest::newRow("pop-up menu, Insertions") << "popup" << int(ToolbarId::Insertions) << true << top;
     QTest::newRow("pop-up menu, Images") << "popup" << int(ToolbarId::Image) << false << top;
     QTest::newRow("saved layout, then a picture") << "layout picture" << int(ToolbarId::Image) << true << left;
     QTest::newRow("saved layout, then a cell") << "layout cell" << int(ToolbarId::Table) << true << left;
