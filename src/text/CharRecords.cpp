@@ -161,37 +161,31 @@ void CharRecords::Set(int32_t i, const TKDXcharRec& r) {
   SetLink(i, r.link);
 }
 
+void CharRecords::PlaceInserted(int32_t i, const TKDXcharRec& r, int32_t before) {
+  const bool fits = Fits(r.layoutWidth);
+  widths_[static_cast<size_t>(i)] = fits ? static_cast<Narrow>(r.layoutWidth) : kWide;
+  wide_.Insert(i, fits ? 0 : r.layoutWidth, before);
+  extra_.Insert(i, r.width - r.layoutWidth, before);
+  height_.Insert(i, r.height, before);
+  ascent_.Insert(i, r.ascent, before);
+  format_.Insert(i, r.format, before);
+  object_.Insert(i, r.object, before);
+  link_.Insert(i, r.link, before);
+}
+
 void CharRecords::Insert(int32_t at, const TKDXcharRec& r) {
   const int32_t n = N();
   at = std::clamp(at, 0, n);
-  const bool fits = Fits(r.layoutWidth);
-  widths_.insert(widths_.begin() + at, fits ? static_cast<Narrow>(r.layoutWidth) : kWide);
-  wide_.Insert(at, fits ? 0 : r.layoutWidth, n);
-  extra_.Insert(at, r.width - r.layoutWidth, n);
-  height_.Insert(at, r.height, n);
-  ascent_.Insert(at, r.ascent, n);
-  format_.Insert(at, r.format, n);
-  object_.Insert(at, r.object, n);
-  link_.Insert(at, r.link, n);
+  widths_.insert(widths_.begin() + at, Narrow{0});
+  PlaceInserted(at, r, n);
 }
 
 void CharRecords::InsertRecords(int32_t at, const std::vector<TKDXcharRec>& records) {
   const int32_t n = N();
   at = std::clamp(at, 0, n);
   widths_.insert(widths_.begin() + at, records.size(), Narrow{0});
-  for (size_t k = 0; k < records.size(); ++k) {
-    const TKDXcharRec& r = records[k];
-    const int32_t i = at + static_cast<int32_t>(k), before = n + static_cast<int32_t>(k);
-    const bool fits = Fits(r.layoutWidth);
-    widths_[static_cast<size_t>(i)] = fits ? static_cast<Narrow>(r.layoutWidth) : kWide;
-    wide_.Insert(i, fits ? 0 : r.layoutWidth, before);
-    extra_.Insert(i, r.width - r.layoutWidth, before);
-    height_.Insert(i, r.height, before);
-    ascent_.Insert(i, r.ascent, before);
-    format_.Insert(i, r.format, before);
-    object_.Insert(i, r.object, before);
-    link_.Insert(i, r.link, before);
-  }
+  for (size_t k = 0; k < records.size(); ++k)
+    PlaceInserted(at + static_cast<int32_t>(k), records[k], n + static_cast<int32_t>(k));
 }
 
 void CharRecords::AppendRun(const int32_t* widths, int32_t k, int32_t height, int32_t ascent) {

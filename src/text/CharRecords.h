@@ -193,6 +193,9 @@ class CharRecords {
   static constexpr Narrow kWide = 0xFF;
   int32_t N() const { return static_cast<int32_t>(widths_.size()); }
   static bool Fits(int32_t width) { return width >= 0 && width < kWide; }
+  // Fills the width slot at i, already made, with r and inserts r's other fields at i, where the runs
+  // held before records before.
+  void PlaceInserted(int32_t i, const TKDXcharRec& r, int32_t before);
 
   std::vector<Narrow> widths_;
   RunArray wide_{0};     // layout widths that one byte cannot hold
