@@ -60,6 +60,7 @@
 #include "textbox/TextBoxLayer.h"
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
+#include "views/media/TMyyFloating.h"
 
 using namespace vellum;
 namespace fs = std::filesystem;
@@ -493,6 +494,52 @@ class TstLinkFollowing : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(w.Viewer()->MainPageNumber(), 0, 5000);
     QTest::qWait(1500);
     QCOMPARE(w.Viewer()->MainPageNumber(), 0);
+    QVERIFY(prompts.Texts().empty());
+  }
+
+  // A floating frame shows a page whose timed change leads on. While the page around the frame is being
+  // edited the change waits, as the edited page's own does: the window stays on its page, however it
+  // came into editing (opened so, or switched from preview after the frame's timer started).
+  void floatingFrameSlideWaitsWhileEditing_data() {
+    QTest::addColumn<bool>("fromPreview");
+    QTest::newRow("opened in edit mode") << false;
+    QTest::newRow("switched to edit mode from preview") << true;
+  }
+  void floatingFrameSlideWaitsWhileEditing() {
+    QFETCH(bool, fromPreview);
+    ScriptedPrompts prompts;
+    const std::string book = Path("frame-slide.kdx");
+    {
+      TKDXset doc;
+      doc.NewDocument();
+      TKDXoggetto* frame = kdxtest::AddObject(doc, inputStat);
+      frame->SetStatus(18);
+      frame->Record().SetI32(floatrec::Page, 1);
+      frame->Record().SetI16(floatrec::Width, 300);
+      frame->Record().SetI16(floatrec::Height, 120);
+      frame->Record().SetU8(floatrec::Percent, 0);
+      for (const std::string& t : {"<Z S0 >Outer " + kdxtest::ObjectMarker(frame) + " end", std::string("<Z S0 >Inside"),
+                                   std::string("<Z S0 >Two")})
+        kdxtest::AddObject(doc, testoHtml)->SetFirstStreamText(t + '\0');
+      TimedChange{1, MakeObjectNumber(testoHtml, 2)}.WriteTo(doc.GetObject(testoHtml, 1)->Record());
+      QVERIFY(doc.SaveToFile(book));
+    }
+    ProgramWindow w(true, book);  // opens in preview
+    QVERIFY(QTest::qWaitForWindowExposed(w.Window()));
+    TKDXCustomFrameSet* v = w.Viewer();
+    QCOMPARE(v->MainPageNumber(), 0);
+    if (!fromPreview) w.authoring->Action(CommandId::ReadOnly)->trigger();
+    QTRY_VERIFY(!v->findChildren<TMyyFloating*>().isEmpty());
+    TMyyFloating* f = v->findChildren<TMyyFloating*>().front();
+    QCOMPARE(f->Inner()->MainPageNumber(), 1);
+    if (fromPreview) {
+      QTest::qWait(300);  // the frame's timer runs in preview
+      w.authoring->Action(CommandId::ReadOnly)->trigger();
+    }
+    QVERIFY(!v->ReadOnly());
+    QTest::qWait(1800);
+    QCOMPARE(v->MainPageNumber(), 0);
+    QVERIFY(!v->ReadOnly());
     QVERIFY(prompts.Texts().empty());
   }
 

@@ -341,6 +341,9 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   // The shown page's timed change starts unless it runs already (a switch to reading, the page shown again).
   void StartTimedChangeOfShownPage();
   void NextLinkTick();
+  // Set inside a frame set whose page is being edited (a floating frame's): its page's timed change
+  // waits, as the edited page's own does.
+  bool WithinEditedSet() const;
   void FollowLink(TKDXoggetto* link, QObject* source);
   bool LinkStillThere(TKDXoggetto* link, ObjectNumber number) const;
   void ShowFromHistory(int page);

@@ -109,8 +109,14 @@ int TKDXCustomFrameSet::GoBack() {
   return place.page;
 }
 
+bool TKDXCustomFrameSet::WithinEditedSet() const {
+  for (const QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if (const auto* set = dynamic_cast<const TKDXCustomFrameSet*>(w); set && !set->ReadOnly()) return true;
+  return false;
+}
+
 void TKDXCustomFrameSet::StartNextLinkTimer(TKDXoggetto* page) {
-  if (!page || mainPage_ == -1 || !readOnly_ || !ActivePreview) return;
+  if (!page || mainPage_ == -1 || !readOnly_ || !ActivePreview || WithinEditedSet()) return;
   const TimedChange change = TimedChange::ReadFrom(page->Record());
   // A negative time ends the chain: the page stays until the reader moves on.
   if (!change.Set() || change.seconds < 0) return;
@@ -138,6 +144,7 @@ void TKDXCustomFrameSet::StartTimedChangeOfShownPage() {
 void TKDXCustomFrameSet::NextLinkTick() {
   if (SlideShowPaused) return;  // the timer keeps running; the change comes at the first tick after
   nextLinkTimer_.stop();
+  if (WithinEditedSet()) return;  // the page around the frame went into editing meanwhile
   if (autoJump_ && !goingBack_) RecordShownPlace();
   if (ActivePreview) {
     TKDXoggetto* target = doc_ ? doc_->ObjectByNumber(nextLink_) : nullptr;
