@@ -2,6 +2,7 @@
 // and the command, driven without widgets; and the round trip from the packer through the stub core.
 #include <QtTest>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -859,13 +860,18 @@ class TstUnspool : public QObject {
       ::_exit(127);
     }
     QVERIFY(running > 0);
-    // The program runs once its file cannot be opened for writing.
-    for (int i = 0; i < 200 && ::access((d + "/Lectel.exe").c_str(), X_OK) == 0; ++i) {
+    // The program runs once its file cannot be opened for writing; a loaded machine may take a while.
+    bool started = false;
+    for (int i = 0; i < 2000 && !started; ++i) {
       const int probe = ::open((d + "/Lectel.exe").c_str(), O_WRONLY);
-      if (probe < 0) break;
+      if (probe < 0) {
+        started = errno == ETXTBSY;
+        break;
+      }
       ::close(probe);
       QTest::qWait(10);
     }
+    QVERIFY2(started, "the stand-in program did not start");
     f->questions.overwriteAnswers = {{true, false}, {true, false}, {true, false}};
     f->Install();
     ::kill(running, SIGKILL);
