@@ -12,6 +12,7 @@
 #include "authoring/print/PageOrder.h"
 #include "document/TKDXset.h"
 #include "views/print/PageSetup.h"
+#include "views/frames/ShownEdits.h"
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/print/TKDXpageP.h"
@@ -38,15 +39,6 @@ void PrinterSettingsClick(TPageSetupDialog& setup, QWidget* parent) {
 }
 
 namespace {
-// Whether the editor shows edits the document does not hold yet: only those are stored before a print,
-// so printing an untouched e-book leaves it unmodified.
-bool ShownEdits(TKDXCustomFrameSet& editor) {
-  if (editor.Modified) return true;
-  for (FramePageView* view : editor.FrameList())
-    if (view->PageModified()) return true;
-  return false;
-}
-
 bool Tell(const PrintOutcome& out) {
   if (out.cancelled) return false;
   if (out.noPrinter) ShowError(std::string(kNoPrintersMessage) + " (" + out.message + ")");
@@ -57,7 +49,9 @@ bool Tell(const PrintOutcome& out) {
 
 bool Stampapaginacorrente1Click(TKDXCustomFrameSet& editor, TKDXset& document, TPageSetupDialog& setup,
                                 QWidget* parent, bool storeShown) {
-  if (storeShown && ShownEdits(editor)) editor.StoreShownPages();
+  // Only edits the document does not hold yet are stored, so printing an untouched e-book leaves it
+  // unmodified.
+  if (storeShown && EditorShowsUnstoredEdits(editor)) editor.StoreShownPages();
   const int shown = editor.MainPageNumber();
   TKDXoggetto* page = shown >= 0 ? document.GetObject(testoHtml, shown) : nullptr;
   if (!page || page->IsDeleted()) return false;
@@ -74,7 +68,7 @@ bool Stampapaginacorrente1Click(TKDXCustomFrameSet& editor, TKDXset& document, T
 bool Stampatutte1Click(TKDXCustomFrameSet& editor, TKDXset& document, TPageSetupDialog& setup, QWidget* parent,
                        bool storeShown) {
   // What the editor shows goes into the document first, so the printed pages have the latest edits.
-  if (storeShown && ShownEdits(editor)) editor.StoreShownPages();
+  if (storeShown && EditorShowsUnstoredEdits(editor)) editor.StoreShownPages();
   setup.SetIniSettings("PrinterSettings1");
   const bool ok = setup.ExecutePrinterSetup(parent);
   setup.SaveSettings();
