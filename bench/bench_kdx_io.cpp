@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -405,26 +406,34 @@ void SaveAndLoad(const std::string& folder, int scale, bool checkSave) {
   ReadRangesKept(path, ranges, keptHuge);
   // A small document loads in milliseconds: more rounds keep a busy machine's noise out.
   const int loadTries = scale == 1 ? 3 * kTries : kTries;
-  int inMemory = 0;
+  // The e-book loaded in the round before is closed just before the load, apart from it: the anchor reads
+  // into memory it never gives back, and closing an e-book is no part of loading one (its time is given
+  // beside, and the two together against the anchor).
+  std::optional<TKDXset> loaded;
   const auto loadOnce = [&] {
-    TKDXset fresh;
-    fresh.LoadFromFile(path);
-    inMemory = 0;
-    for (int k : {genLink, immagine})
-      for (int i = 0; i < fresh.ObjectCount(k); ++i) inMemory += fresh.GetObject(k, i)->FirstMemoryStream() != nullptr;
+    loaded.emplace();
+    loaded->LoadFromFile(path);
   };
   // Three sides take turns: the load, the same reads each into its own place in memory as large as all
   // of them (the goal's anchor), and the same reads into one buffer as large as the largest (beside it).
   bench::Turns load;
-  std::vector<double> reused, smallPages;
+  std::vector<double> reused, smallPages, closes, closeAndLoad;
   for (int r = 0; r < loadTries; ++r) {
-    const auto ours = [&] { load.ours.push_back(bench::Seconds(loadOnce)); };
+    const auto ours = [&] {
+      closes.push_back(bench::Seconds([&] { loaded.reset(); }));
+      load.ours.push_back(bench::Seconds(loadOnce));
+      closeAndLoad.push_back(closes.back() + load.ours.back());
+    };
     const auto inPlace = [&] { load.anchor.push_back(bench::Seconds([&] { ReadRangesKept(path, ranges, keptHuge); })); };
     const auto in4k = [&] { smallPages.push_back(bench::Seconds([&] { ReadRangesKept(path, ranges, kept.data()); })); };
     const auto once = [&] { reused.push_back(bench::Seconds([&] { ReadRanges(path, ranges, buffer); })); };
     if (r % 2 == 0) ours(), inPlace(), in4k(), once();
     else once(), in4k(), inPlace(), ours();
   }
+  int inMemory = 0;
+  for (int k : {genLink, immagine})
+    for (int i = 0; i < loaded->ObjectCount(k); ++i) inMemory += loaded->GetObject(k, i)->FirstMemoryStream() != nullptr;
+  loaded.reset();
   std::printf("document of %d pages, %d objects, %.1f MB (%lld stored bytes per object)\n", pages, objects,
               double(size) / 1048576.0, static_cast<long long>(size / static_cast<size_t>(objects)));
   if (checkSave) {
@@ -432,14 +441,18 @@ void SaveAndLoad(const std::string& folder, int scale, bool checkSave) {
                 bench::Median(save.ours), bench::Median(save.anchor));
     bench::PrintRatio("save / write, sync, rename and folder sync", bench::RatioOf(save), 2.0);
   }
-  std::printf("  load %.4f s reading %.1f%% of the file in %zu reads; the same reads each into its own place in 2 MB "
-              "pages %.4f s, in 4 KB pages %.4f s, into one buffer reused %.4f s (medians)\n",
-              bench::Median(load.ours), 100.0 * double(read) / double(size), ranges.size(), bench::Median(load.anchor),
-              bench::Median(smallPages), bench::Median(reused));
+  std::printf("  load %.4f s reading %.1f%% of the file in %zu reads (closing the e-book loaded before it %.4f s); the "
+              "same reads each into its own place in 2 MB pages %.4f s, in 4 KB pages %.4f s, into one buffer reused "
+              "%.4f s (medians)\n",
+              bench::Median(load.ours), 100.0 * double(read) / double(size), ranges.size(), bench::Median(closes),
+              bench::Median(load.anchor), bench::Median(smallPages), bench::Median(reused));
   if (inMemory) std::printf("  stored files and pictures whose contents were read on load: %d\n", inMemory);
   bench::PrintLoad();
   bench::PrintRatio("load / reading the same bytes each into its own place (2 MB pages, as the load's blocks)",
                     bench::RatioOf(load), 2.0);
+  bench::PrintRatio("closing the e-book before and the load / reading the same bytes each into its own place (2 MB "
+                    "pages)",
+                    bench::RatioOf(closeAndLoad, load.anchor));
   bench::PrintRatio("load / reading the same bytes each into its own place in 4 KB pages (the former anchor)",
                     bench::RatioOf(load.ours, smallPages));
   bench::PrintRatio("load / the same reads into one buffer reused", bench::RatioOf(load.ours, reused));

@@ -467,6 +467,12 @@ std::string TKDXset::GetWorkFolder() {
   return workFolder_;
 }
 
+const std::string& TKDXset::PasswordListName() const {
+  // Naming it makes the work folder: the document's own state, changed behind a const view.
+  if (passwordListName_.empty()) passwordListName_ = const_cast<TKDXset*>(this)->UniqueWorkFileName("tmppass.vkp");
+  return passwordListName_;
+}
+
 std::string TKDXset::UniqueWorkFileName(const std::string& fileName) {
   const std::string folder = GetWorkFolder();
   std::string name = FileNameOfPath(fileName);

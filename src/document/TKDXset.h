@@ -52,10 +52,11 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   bool Modified = false;
   bool MakeBackup = true;
   bool AltFromName = true;
-  // The page password list: "tmppass.vkp" in the work folder for a new document, else the file's name
-  // with ".vkp"; saving under another name copies it there.
-  std::string PasswordListName;
-  std::string ListName() const override { return PasswordListName; }
+  // The page password list: "tmppass.vkp" in the work folder for a new document (named, and the work
+  // folder made, the first time it is asked for: a document that is loaded at once never needs it),
+  // else the file's name with ".vkp"; saving under another name copies it there.
+  const std::string& PasswordListName() const;
+  std::string ListName() const override { return PasswordListName(); }
   std::string DocumentFileName() const override { return fileName_; }
   std::vector<std::string> WriteErrors;
 
@@ -260,6 +261,7 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   int64_t fileSize_ = 0;
   std::string fileName_;
   int64_t variableDataStart_ = 0;
+  mutable std::string passwordListName_;  // empty: a new document's, not named yet
   std::vector<CacheEntry> cache_;
   std::unordered_set<const TKDXoggetto*> measured_;
   std::string workFolder_;

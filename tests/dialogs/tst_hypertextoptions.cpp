@@ -64,7 +64,7 @@ struct Window {
     QTest::qWait(20);
   }
   TKDXoggetto* Page(int i) { return w.Document().GetObject(testoHtml, i); }
-  std::string List() { return w.Document().PasswordListName; }
+  std::string List() { return w.Document().PasswordListName(); }
 };
 
 std::vector<int> PasswordNumbers(const TFopzHyp& d) {

@@ -267,7 +267,7 @@ class TstKdxFile : public QObject {
     a.ClearSlot(keyword, gone->Index());
     delete gone;
     // A protected page shown in clear is enciphered by the save.
-    TIniFile(a.PasswordListName, 0600).WriteString("globalpasswords", "pass3", "Secret");
+    TIniFile(a.PasswordListName(), 0600).WriteString("globalpasswords", "pass3", "Secret");
     TKDXoggetto* secret = AddObject(a, testoHtml);
     secret->SetFirstStreamText(std::string("<Z S0 >A protected page", 23) + '\0');
     secret->Record().SetU8(194, 131);
@@ -741,7 +741,7 @@ class TstKdxFile : public QObject {
     QCOMPARE(doc.ExpPrefix(), std::string("project_notes"));
     QCOMPARE(doc.Header().Title(), std::string("Project Notes"));
     QCOMPARE(doc.KDXFileName(), notes);
-    QCOMPARE(doc.PasswordListName, Path("Project Notes.vkp"));
+    QCOMPARE(doc.PasswordListName(), Path("Project Notes.vkp"));
 
     TKDXset other;
     other.Header().SetTitle("Untitled ");
@@ -1226,12 +1226,12 @@ class TstKdxFile : public QObject {
     const std::string a = Path("lists/a.kdx"), b = Path("lists/b.kdx");
     TKDXset doc;
     QVERIFY(doc.SaveToFile(a));
-    TIniFile(doc.PasswordListName, 0600).WriteString("globalpasswords", "pass1", "one");
+    TIniFile(doc.PasswordListName(), 0600).WriteString("globalpasswords", "pass1", "one");
     fs::create_directories(Path("lists/b.vkp/in-the-way"));
     QVERIFY(!doc.SaveToFile(b));
     QCOMPARE(doc.WriteErrors, std::vector<std::string>{"Error writing file " + Path("lists/b.vkp")});
     QCOMPARE(doc.KDXFileName(), a);
-    QCOMPARE(doc.PasswordListName, Path("lists/a.vkp"));
+    QCOMPARE(doc.PasswordListName(), Path("lists/a.vkp"));
     QVERIFY(!fs::exists(b));
     QCOMPARE(ReadPagePassword(1, doc), std::string("one"));
     QCOMPARE(prompts.Records().size(), size_t(0));

@@ -2,6 +2,8 @@
 // of a document taken from it.
 #include <QtTest>
 
+#include <sys/mman.h>
+
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -11,6 +13,7 @@
 #include "document/KdxTestSupport.h"
 #include "document/storage/DocumentHeader.h"
 #include "document/storage/ObjectPool.h"
+#include "document/storage/TKDXrecord.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
@@ -222,6 +225,119 @@ class TstObjectPool : public QObject {
       }
     }
     QCOMPARE(TRecordBlock::MappedBytes(), mapped);
+  }
+
+  // A load's lists share one mapping while its scope lives, one after the other; a list that does not fit
+  // has memory of its own. Once the scope ends, the whole huge pages past the last list still in it go
+  // back, and the mapping goes with its last list, whichever goes last; a list that grows past its room
+  // moves out with its values.
+  void loadListsShareOneMapping() {
+    using List = std::vector<uint64_t, LoadListAllocator<uint64_t>>;
+    constexpr size_t kHuge = size_t(2) << 20;
+    const auto isMapped = [](const void* p) {
+      const auto page = reinterpret_cast<uintptr_t>(p) & ~uintptr_t(4095);
+      return ::msync(reinterpret_cast<void*>(page), 4096, MS_ASYNC) == 0;
+    };
+    for (const bool smallFirst : {true, false}) {
+      std::vector<List> lists(3);
+      List large, outside;
+      const uint8_t* base = nullptr;
+      {
+        LoadListScope scope(3 * kHuge);
+        lists[0].reserve(1000);
+        lists[1].reserve(10);
+        lists[2].reserve(20000);
+        large.reserve(kHuge / 8);          // fits after them
+        outside.reserve(4 * kHuge / 8);    // does not fit in what is left
+        base = reinterpret_cast<const uint8_t*>(lists[0].data());
+        const uint8_t* end = base;
+        for (const List* l : {&lists[0], &lists[1], &lists[2], &large}) {
+          const auto* at = reinterpret_cast<const uint8_t*>(l->data());
+          QVERIFY(at >= end && at + l->capacity() * 8 <= base + 3 * kHuge);
+          end = at + l->capacity() * 8;
+        }
+        const auto* out = reinterpret_cast<const uint8_t*>(outside.data());
+        QVERIFY(out + outside.capacity() * 8 <= base || out >= base + 3 * kHuge);
+        for (size_t k = 0; k < lists.size(); ++k)
+          for (size_t i = 0; i < lists[k].capacity(); ++i) lists[k].push_back(k * 100000 + i);
+        large.assign(kHuge / 8, 7);
+        outside.assign(4 * kHuge / 8, 9);
+        List().swap(large);
+        QVERIFY(isMapped(base + 2 * kHuge));  // nothing goes while the load goes on
+      }
+      QVERIFY(isMapped(base));
+      QVERIFY(!isMapped(base + kHuge));  // past the last list still in it
+      QVERIFY(!isMapped(base + 2 * kHuge));
+      for (size_t i = 0, n = 3 * lists[1].capacity(); i < n; ++i) lists[1].push_back(i);  // moves out
+      QVERIFY(reinterpret_cast<const uint8_t*>(lists[1].data()) >= base + kHuge ||
+              reinterpret_cast<const uint8_t*>(lists[1].data()) < base);
+      QCOMPARE(lists[1][9], uint64_t(100009));
+      for (size_t k = 0; k < lists.size(); ++k)
+        for (size_t i = 0; i < 10; ++i) QCOMPARE(lists[k][i], k * 100000 + i);
+      QCOMPARE(outside.back(), uint64_t(9));
+      if (smallFirst) {
+        List().swap(lists[0]);
+        QVERIFY(isMapped(base));
+        List().swap(lists[2]);
+      } else {
+        List().swap(lists[2]);
+        QVERIFY(isMapped(base));
+        List().swap(lists[0]);
+      }
+      // Kept whole for the next load, which finds it; closing an e-book gives it back.
+      QVERIFY(isMapped(base));
+      {
+        LoadListScope scope(kHuge / 2);
+        List next;
+        next.reserve(1000);
+        QCOMPARE(reinterpret_cast<const uint8_t*>(next.data()), base);
+      }
+      GiveBackClosedEbookMemory();
+      QVERIFY(!isMapped(base));
+    }
+  }
+
+  // The contents of a large e-book fill the room its last block of records leaves and the room each
+  // other's blocks leave: every page reads back with its own text, a text changed after the load changes
+  // that page alone, and the e-book saved and read again holds them all.
+  void contentsShareBlocksWithRecords() {
+    ScriptedPrompts prompts;
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("shared.kdx").toStdString();
+    constexpr int kPages = 4000;
+    const auto textOf = [](int i) {
+      // Mostly short texts, every 97th as long as a good part of a block.
+      const size_t length = i % 97 == 0 ? size_t(300000) + size_t(i) * 37 : size_t(20 + i % 300);
+      std::string body(length, char('a' + i % 26));
+      return "<Z S0 >" + std::to_string(i) + body + '\0';
+    };
+    {
+      TKDXset doc;
+      for (int i = 0; i < kPages; ++i) {
+        TKDXoggetto* page = kdxtest::AddObject(doc, testoHtml);
+        page->SetName("page " + std::to_string(i));
+        page->SetFirstStreamText(textOf(i));
+      }
+      QVERIFY(doc.SaveToFile(path));
+    }
+    const auto changed = [&](int i) { return i == 1 || i == 97 || i == kPages - 1; };
+    {
+      TKDXset doc;
+      QVERIFY(doc.LoadFromFile(path));
+      for (int i = 0; i < kPages; ++i) QCOMPARE(kdxtest::FirstContent(doc.GetObject(testoHtml, i)), textOf(i));
+      for (int i = 0; i < kPages; ++i)
+        if (changed(i)) doc.GetObject(testoHtml, i)->SetFirstStreamText("<Z S0 >changed " + std::to_string(i) + '\0');
+      for (int i = 0; i < kPages; ++i)
+        if (!changed(i)) QCOMPARE(kdxtest::FirstContent(doc.GetObject(testoHtml, i)), textOf(i));
+      QVERIFY(doc.SaveToFile(path));
+    }
+    TKDXset read;
+    QVERIFY(read.LoadFromFile(path));
+    for (int i = 0; i < kPages; ++i) {
+      QCOMPARE(read.GetObject(testoHtml, i)->GetName(), "page " + std::to_string(i));
+      QCOMPARE(kdxtest::FirstContent(read.GetObject(testoHtml, i)),
+               changed(i) ? "<Z S0 >changed " + std::to_string(i) + '\0' : textOf(i));
+    }
   }
 
   // A large e-book's lists of objects grow past the load's (pages and keywords added after it), and the

@@ -228,10 +228,10 @@ class TstProtectedContent : public QObject {
     const std::string book = (dir.path() + "/book.kdx").toStdString();
     const std::string plain = PageText(300);
     TKDXset doc;
-    QCOMPARE(FileNameOfPath(doc.PasswordListName), std::string("tmppass.vkp"));
-    QCOMPARE(doc.PasswordListName.rfind(doc.GetWorkFolder() + "/", 0), size_t(0));
-    TIniFile(doc.PasswordListName, 0600).WriteString("globalpasswords", "pass3", "Secret");
-    TIniFile(doc.PasswordListName, 0600).WriteString("globalpasswords", "pass127", "Last");
+    QCOMPARE(FileNameOfPath(doc.PasswordListName()), std::string("tmppass.vkp"));
+    QCOMPARE(doc.PasswordListName().rfind(doc.GetWorkFolder() + "/", 0), size_t(0));
+    TIniFile(doc.PasswordListName(), 0600).WriteString("globalpasswords", "pass3", "Secret");
+    TIniFile(doc.PasswordListName(), 0600).WriteString("globalpasswords", "pass127", "Last");
 
     TKDXoggetto* known = NewObject(doc, testoHtml);
     known->SetFirstStreamText(plain);
@@ -256,7 +256,7 @@ class TstProtectedContent : public QObject {
     QCOMPARE(int(fresh->Record().U8(194)), 255);  // the reset value: no password
     const int32_t freshAt = fresh->Register(-1);
     QVERIFY(doc.SaveToFile(book));
-    QCOMPARE(doc.PasswordListName, (dir.path() + "/book.vkp").toStdString());
+    QCOMPARE(doc.PasswordListName(), (dir.path() + "/book.vkp").toStdString());
 
     TKDXset reread;
     QVERIFY(reread.LoadFromFile(book));
@@ -285,11 +285,11 @@ class TstProtectedContent : public QObject {
     QCOMPARE(Content(*reread.GetObject(testoHtml, unknownAt)), plain);
 
     // Saving under another name copies the list owner-only, even from a list others could read.
-    ::chmod(reread.PasswordListName.c_str(), 0644);
+    ::chmod(reread.PasswordListName().c_str(), 0644);
     const std::string copy = (dir.path() + "/copy.kdx").toStdString();
     QVERIFY(reread.SaveToFile(copy));
     const std::string copyList = (dir.path() + "/copy.vkp").toStdString();
-    QCOMPARE(reread.PasswordListName, copyList);
+    QCOMPARE(reread.PasswordListName(), copyList);
     struct stat st {};
     QCOMPARE(::stat(copyList.c_str(), &st), 0);
     QCOMPARE(st.st_mode & 0777, mode_t(0600));
@@ -312,7 +312,7 @@ class TstProtectedContent : public QObject {
     TKDXset doc;
     QVERIFY(doc.SaveToFile(book));
     const Bytes before = FileBytes(book);
-    TIniFile(doc.PasswordListName, 0600).WriteString("globalpasswords", "pass3", "Secret");
+    TIniFile(doc.PasswordListName(), 0600).WriteString("globalpasswords", "pass3", "Secret");
     TKDXoggetto* page = NewObject(doc, testoHtml);
     page->SetFirstStreamText(plain);
     page->SetName("Diary");

@@ -131,7 +131,7 @@ class TestReadingWindow : public QObject {
     if (TKDXoggetto* k = FindOrAddKeyword(doc, keyword))
       for (int page : {0, 2}) AddKeywordToPage(*doc.GetObject(testoHtml, page), k->Index());
     bool saved = doc.SaveToFile(book);
-    TIniFile(doc.PasswordListName, 0600).WriteString("globalpasswords", "pass1", "Open sesame");
+    TIniFile(doc.PasswordListName(), 0600).WriteString("globalpasswords", "pass1", "Open sesame");
     TKDXoggetto* page = doc.GetObject(testoHtml, 1);
     page->SetFirstStreamText("<Z S0 >" + secret + '\0');
     page->Record().SetU8(194, 0x81);

@@ -11,7 +11,9 @@
 #include <atomic>
 #include <thread>
 #include <mutex>
+#include <memory>
 #include <new>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VELLUM_POOL_POISON 1
@@ -28,6 +30,8 @@
 namespace vellum {
 
 namespace {
+
+void DropSpareListRegion() noexcept;
 
 // Chunks come sixteen at a time from slabs of one huge page (2 MB, aligned), mapped apart and asked for
 // as a huge page where the system gives them: a large load's fresh memory then comes in one fault a slab
@@ -327,6 +331,7 @@ void ObjectPool::ReleaseRun(void* const* pieces, size_t n) noexcept {
 }
 
 void ObjectPool::GiveBackFreeSlabs(size_t reserve) {
+  DropSpareListRegion();  // the lists' spare mapping goes too
   Pool& pool = ThePool();
   std::lock_guard<SpinLock> lock(pool.mutex);
   // The empty chunk each size keeps goes too: it would hold a whole slab.
@@ -352,12 +357,10 @@ void ObjectPool::GiveBackFreeSlabs(size_t reserve) {
 
 namespace {
 constexpr size_t kHugeListFrom = size_t(64) << 10;
-}  // namespace
 
-void* AllocateLoadList(size_t bytes) {
-  if (bytes < kHugeListFrom) return ::operator new(bytes);
-  // Mapped apart on a huge page's boundary (a mapping with room to align is cut down to it).
-  const size_t room = (bytes + kSlabBytes - 1) / kSlabBytes * kSlabBytes;
+// Whole huge pages for bytes, mapped apart on a huge page's boundary (a mapping with room to align is
+// cut down to it) and asked for as huge pages.
+void* MapHugeRoom(size_t room) {
   void* m = ::mmap(nullptr, room + kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (m == MAP_FAILED) throw std::bad_alloc();
   const uintptr_t from = reinterpret_cast<uintptr_t>(m), at = (from + kSlabBytes - 1) & ~(uintptr_t(kSlabBytes) - 1);
@@ -367,7 +370,139 @@ void* AllocateLoadList(size_t bytes) {
   return reinterpret_cast<void*>(at);
 }
 
+// The mapping a LoadListScope's lists share. Lists are few and seldom made or freed after their load:
+// one lock and a short search serve every region.
+struct ListRegion {
+  uint8_t* base = nullptr;
+  size_t mapped = 0;  // bytes still mapped from base (the tail goes back when the scope ends)
+  size_t used = 0;    // bytes handed out from base, one list after the other
+  bool open = true;   // its scope still lives
+  std::vector<std::pair<size_t, size_t>> lists;  // [start, end) of each list still in it
+};
+
+std::mutex& RegionsLock() {
+  static std::mutex* m = new std::mutex;  // never destroyed: lists may go in other static destructors
+  return *m;
+}
+std::vector<ListRegion*>& Regions() {
+  static auto* regions = new std::vector<ListRegion*>;
+  return *regions;
+}
+thread_local ListRegion* tOpenRegion = nullptr;
+// The last region whose lists all went, kept whole for the next load (a large e-book opened again after
+// another finds its lists' memory instead of fresh pages) until a closed e-book's memory goes back; the
+// lock held.
+ListRegion* gSpareRegion = nullptr;
+
+void UnmapRegion(ListRegion* r) noexcept {
+#ifdef VELLUM_POOL_POISON
+  if (r->mapped) __lsan_unregister_root_region(r->base, r->mapped);
+#endif
+  if (r->mapped) ::munmap(r->base, r->mapped);
+  delete r;
+}
+
+// Once the region's scope has ended: unmaps what of it lies past its last list, in whole huge pages, and
+// once no list is left in it keeps it as the spare or unmaps it; the lock held.
+void TrimRegion(ListRegion* r) noexcept {
+  if (r->open) return;
+  if (r->lists.empty()) {
+    auto& all = Regions();
+    all.erase(std::find(all.begin(), all.end(), r));
+    if (gSpareRegion) UnmapRegion(gSpareRegion);
+    gSpareRegion = r;
+    return;
+  }
+  size_t end = 0;
+  for (const auto& l : r->lists) end = std::max(end, l.second);
+  const size_t keep = (end + kSlabBytes - 1) / kSlabBytes * kSlabBytes;
+  if (keep < r->mapped) {
+#ifdef VELLUM_POOL_POISON
+    __lsan_unregister_root_region(r->base, r->mapped);
+    __lsan_register_root_region(r->base, keep);
+#endif
+    ::munmap(r->base + keep, r->mapped - keep);
+    r->mapped = keep;
+  }
+}
+
+void DropSpareListRegion() noexcept {
+  std::lock_guard<std::mutex> lock(RegionsLock());
+  if (gSpareRegion) UnmapRegion(gSpareRegion);
+  gSpareRegion = nullptr;
+}
+
+}  // namespace
+
+LoadListScope::LoadListScope(size_t bytes) {
+  outer_ = tOpenRegion;
+  if (bytes == 0) return;
+  const size_t room = (bytes + kSlabBytes - 1) / kSlabBytes * kSlabBytes;
+  std::unique_ptr<ListRegion> region;
+  {
+    std::lock_guard<std::mutex> lock(RegionsLock());
+    if (gSpareRegion && gSpareRegion->mapped >= room) {
+      region.reset(gSpareRegion);
+      region->used = 0;
+      region->open = true;
+    } else if (gSpareRegion) {
+      UnmapRegion(gSpareRegion);
+    }
+    gSpareRegion = nullptr;
+  }
+  if (!region) {
+    region = std::make_unique<ListRegion>();
+    region->mapped = room;
+    region->base = static_cast<uint8_t*>(MapHugeRoom(room));
+#ifdef VELLUM_POOL_POISON
+    // The lists in it may hold the only pointers to memory of the C library.
+    __lsan_register_root_region(region->base, region->mapped);
+#endif
+  }
+  {
+    std::lock_guard<std::mutex> lock(RegionsLock());
+    Regions().push_back(region.get());
+  }
+  tOpenRegion = region.release();
+  region_ = tOpenRegion;
+}
+
+LoadListScope::~LoadListScope() {
+  if (auto* r = static_cast<ListRegion*>(region_)) {
+    std::lock_guard<std::mutex> lock(RegionsLock());
+    r->open = false;
+    TrimRegion(r);
+  }
+  tOpenRegion = static_cast<ListRegion*>(outer_);
+}
+
+void* AllocateLoadList(size_t bytes) {
+  if (ListRegion* r = tOpenRegion) {
+    std::lock_guard<std::mutex> lock(RegionsLock());
+    const size_t at = (r->used + 63) / 64 * 64;  // each list on a line of its own
+    if (at <= r->mapped && r->mapped - at >= bytes) {
+      r->used = at + bytes;
+      r->lists.emplace_back(at, at + bytes);
+      return r->base + at;
+    }
+  }
+  if (bytes < kHugeListFrom) return ::operator new(bytes);
+  return MapHugeRoom((bytes + kSlabBytes - 1) / kSlabBytes * kSlabBytes);
+}
+
 void FreeLoadList(void* p, size_t bytes) noexcept {
+  {
+    std::lock_guard<std::mutex> lock(RegionsLock());
+    const auto at = static_cast<uint8_t*>(p);
+    for (ListRegion* r : Regions()) {
+      if (at < r->base || at >= r->base + r->mapped) continue;
+      const size_t start = size_t(at - r->base);
+      const auto l = std::find_if(r->lists.begin(), r->lists.end(), [&](const auto& x) { return x.first == start; });
+      if (l != r->lists.end()) r->lists.erase(l);
+      TrimRegion(r);
+      return;
+    }
+  }
   if (bytes < kHugeListFrom) {
     ::operator delete(p);
     return;

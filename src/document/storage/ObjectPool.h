@@ -52,9 +52,26 @@ class ObjectPool {
 void* AllocateLoadList(size_t bytes);
 void FreeLoadList(void* p, size_t bytes) noexcept;
 
-// Memory of a list a load fills (its objects, its contents to read), from 64 KB on asked for as huge
-// pages: its first writes then come in a fault a huge page instead of one each 4 KB page, which costs
-// many times a huge page's share.
+// While one lives, the lists a load makes on its thread (LoadListAllocator) share one mapping of at
+// least bytes, asked for as huge pages, one after the other: each list in memory of its own would take
+// fresh memory of its own, a huge page cleared whole for a list of a few kilobytes, or 4 KB pages that
+// each cost a fault. A list that does not fit has memory of its own. Once the scope ends, the whole huge
+// pages past the last list still in the mapping go back; the mapping goes with its last list.
+class LoadListScope {
+ public:
+  explicit LoadListScope(size_t bytes);
+  ~LoadListScope();
+  LoadListScope(const LoadListScope&) = delete;
+  LoadListScope& operator=(const LoadListScope&) = delete;
+
+ private:
+  void* region_ = nullptr;
+  void* outer_ = nullptr;
+};
+
+// Memory of a list a load fills (its objects, its contents to read): from a LoadListScope's mapping
+// where one is open, else from 64 KB on asked for as huge pages: its first writes then come in a fault a
+// huge page instead of one each 4 KB page, which costs many times a huge page's share.
 template <class T>
 struct LoadListAllocator {
   using value_type = T;

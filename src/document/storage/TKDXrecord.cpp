@@ -165,6 +165,8 @@ void GiveBackClosedEbookMemory() {
 
 long TRecordBlock::Viewers(const uint8_t* p) { return HeadOf(p).viewers.load(std::memory_order_relaxed); }
 
+size_t TRecordBlock::RoomOf(const uint8_t* p) { return HeadOf(p).room; }
+
 // ---- records
 
 namespace {

@@ -56,6 +56,11 @@ class TRecordBlock {
   static constexpr size_t kHead = 64;                  // the count of its viewers, before the bytes
   static constexpr size_t kRoom = kBytes - kHead;      // bytes of records a block holds at most
 
+  // Room left at the end of a block, held once for whoever fills it.
+  struct Room {
+    uint8_t* at = nullptr;
+    size_t bytes = 0;
+  };
   // The bytes of a new block with room for n bytes (n <= kRoom), held once by its maker; throws
   // std::bad_alloc when there is no memory. Whole blocks let go are kept for the next load, as many as
   // the process ever had in use at once.
@@ -66,6 +71,8 @@ class TRecordBlock {
   static void Drop(const uint8_t* p, long count = 1) noexcept;
   // The viewers of the block that p lies in (the maker included while it holds it).
   static long Viewers(const uint8_t* p);
+  // The bytes of records the block that p lies in holds at most (kRoom, or less for a small block).
+  static size_t RoomOf(const uint8_t* p);
   // The bytes of memory all blocks take now (those kept for the next load included): blocks are mapped
   // apart from the C library's allocator, whose counters do not see them.
   static int64_t MappedBytes();

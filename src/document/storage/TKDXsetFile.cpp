@@ -136,18 +136,18 @@ class TRecordRuns {
   // How many records of size bytes the next run may hold (at least 1): what the block has room for, or a
   // new block's room.
   int32_t Fits(int size, int32_t wanted) const {
-    const size_t room = block_ && TRecordBlock::kRoom - used_ >= size_t(size) ? TRecordBlock::kRoom - used_
-                                                                              : TRecordBlock::kRoom;
+    const size_t room = block_ && room_ - used_ >= size_t(size) ? room_ - used_ : TRecordBlock::kRoom;
     return static_cast<int32_t>(std::min<size_t>(size_t(wanted), room / size_t(size)));
   }
   // The count records of size bytes at at in the file, read into the block (a new one when they do not
   // fit in it). Each is to be viewed by a record (TakeView), which the block counts from here on.
   const uint8_t* Read(int64_t at, int size, int32_t count) {
     const size_t n = size_t(size) * size_t(count);
-    if (!block_ || TRecordBlock::kRoom - used_ < n) {
+    if (!block_ || room_ - used_ < n) {
       uint8_t* fresh = TRecordBlock::Make(static_cast<size_t>(std::clamp<int64_t>(left_, int64_t(n), int64_t(TRecordBlock::kRoom))));
       if (block_) TRecordBlock::Drop(block_, 1 + unviewed_);
       block_ = fresh;
+      room_ = TRecordBlock::RoomOf(fresh);
       used_ = 0;
       unviewed_ = 0;
     }
@@ -162,11 +162,19 @@ class TRecordRuns {
   }
   // A record of the last run now views its bytes (and holds the block).
   void TakeView() { --unviewed_; }
+  // The room the last block has left, for the load's contents: held once more for them (each content
+  // block made in it holds it again, and the contents let go of this hold when they are read).
+  TRecordBlock::Room Leftover() {
+    if (!block_ || used_ >= room_) return {};
+    TRecordBlock::Hold(block_);
+    return {block_ + used_, room_ - used_};
+  }
 
  private:
   TStream& file_;
   int64_t left_;
   uint8_t* block_ = nullptr;
+  size_t room_ = 0;  // the block's room
   size_t used_ = 0;
   long unviewed_ = 0;  // records read into the block and counted that no record views yet
 };
@@ -215,7 +223,7 @@ void TKDXset::NewDocument() {
   TKDXoggetto* values = ValuesObject();
   values->SetValue("index", "index.htm");
   values->SetValue("cart", "js.js");
-  PasswordListName = UniqueWorkFileName("tmppass.vkp");
+  passwordListName_.clear();
   Modified = false;
 }
 
@@ -283,10 +291,10 @@ bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<Kin
 
   // The contents read into memory lie mostly one after the other: once every record is read, they are
   // read in a few long runs, and each content views its bytes in its run's block until it changes.
-  TContentReads contents;
+  // Each record of a kind with contents adds at most one range a content read into memory; every range
+  // holds at least a byte of the file, so a file that claims more is held to what its size allows.
+  size_t contentsToRead = 0;
   {
-    // Each record of a kind with contents adds at most one range a content read into memory; every range
-    // holds at least a byte of the file, so a file that claims more is held to what its size allows.
     int64_t most = 0;
     for (int k = 0; k <= lastKind; ++k) {
       const KindTableEntry& e = table[static_cast<size_t>(k)];
@@ -294,8 +302,19 @@ bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<Kin
       const StreamFields f = StreamFieldsOfKind(k);
       most += int64_t(e.count) * ((f.pos1 >= 0 && !ContentStaysInFile(k)) + (f.pos2 >= 0));
     }
-    contents.Reserve(size_t(std::min({most, memoryBudget, fileSize / int64_t(TContentReads::kRangeBytes)})));
+    contentsToRead = size_t(std::min({most, memoryBudget, fileSize / int64_t(TContentReads::kRangeBytes)}));
   }
+  // The lists of every kind and the contents to read share one mapping (the counts were checked against
+  // the file's size with the kind table; a file whose counts ask for more than any real e-book's lists
+  // gets a mapping for each, made as the lists fill).
+  constexpr size_t kSharedListsMost = size_t(64) << 20;
+  size_t listBytes = (contentsToRead * TContentReads::kRangeBytes + 63) / 64 * 64;
+  for (int k = 0; k <= lastKind; ++k)
+    listBytes += ((lists_[static_cast<size_t>(k)].size() + size_t(table[static_cast<size_t>(k)].count)) *
+                      sizeof(TKDXoggetto*) + 63) / 64 * 64;
+  LoadListScope listMemory(listBytes <= kSharedListsMost ? listBytes : 0);
+  TContentReads contents;
+  contents.Reserve(contentsToRead);
 
   // Old records of stored files and pictures get a file name no earlier one uses: from the first such
   // record on, an index of the names read so far answers that in constant time.
@@ -358,7 +377,7 @@ bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<Kin
         loadingFileNames_->insert(LowerCase1252(o->GetFileName()));
     }
   }
-  contents.ReadAll(file);
+  contents.ReadAll(file, runs.Leftover());
   ForgetPageCount();
   if (stylesInFile) {
     const auto& styles = lists_[stileParagrafo];
@@ -481,7 +500,7 @@ bool TKDXset::LoadFromFile(const std::string& fileName) {
     std::swap(oldNumbers_, other.oldNumbers);
     std::swap(newNumbers_, other.newNumbers);
     ForgetPageCount();
-    std::swap(PasswordListName, other.passwordListName);
+    std::swap(passwordListName_, other.passwordListName);
   };
   const bool wasModified = Modified;
   swapState();
@@ -692,10 +711,11 @@ bool TKDXset::MakeBackupOf(const std::string& target) {
 
 bool TKDXset::CopyPasswordListFor(const std::string& fileName) {
   const std::string list = ChangeFileExtension(fileName, ".vkp");
-  if (PasswordListName == list || !FileExists(PasswordListName)) return true;
+  // A new document's list that was never named holds nothing.
+  if (passwordListName_.empty() || passwordListName_ == list || !FileExists(passwordListName_)) return true;
   // The list holds passwords: its copy is readable by the owner only.
   try {
-    const std::vector<uint8_t> bytes = ReadWholeFile(PasswordListName);
+    const std::vector<uint8_t> bytes = ReadWholeFile(passwordListName_);
     TSafeFile out(list, {SafeModeRule::Exact, 0600, SafeLinkRule::Replace});
     out.Stream().WriteBuffer(bytes.data(), bytes.size());
     out.Commit();
@@ -812,7 +832,7 @@ bool TKDXset::SaveToFile(const std::string& fileName, int16_t version, uint8_t a
 
   if (WriteErrors.empty()) {
     Modified = false;
-    PasswordListName = ChangeFileExtension(fileName, ".vkp");
+    passwordListName_ = ChangeFileExtension(fileName, ".vkp");
     // The open handle has read the old contents until now; the document continues from the new file,
     // as the save wrote it or, where only reading can tell, as it reads.
     if (sameFile || asIs != 1) {

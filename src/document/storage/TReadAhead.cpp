@@ -22,16 +22,11 @@ class TLoadedStream final : public TMemoryStream {
   static void operator delete(void* p, size_t size) noexcept { ObjectPool::Release(p, size); }
 };
 
-// A block of n bytes for contents. A large run (a large e-book's pages' texts come in runs as long as a
-// block's room) goes into a block of records: an e-book opened after another then finds memory the
-// process already has (blocks let go are kept for the next load) instead of fresh pages, each zeroed by
-// the system first. A small run has memory of its own; so has a longer one, whose whole huge pages are
-// asked for as such where the system gives them: its fresh memory then comes in a few faults instead of
-// one per page.
+// A block of n bytes for a run of contents that goes in no block of records: a small run (of a small
+// e-book) has memory of its own; so has one longer than a block's room, whose whole huge pages are asked
+// for as such where the system gives them: its fresh memory then comes in a few faults instead of one
+// per page.
 std::shared_ptr<uint8_t[]> ContentBlock(size_t n) {
-  if (n > TRecordBlock::kRoom / 16 && n <= TRecordBlock::kRoom)
-    // The block goes when the shared pointer's own memory cannot be had (the deleter runs then).
-    return std::shared_ptr<uint8_t[]>(TRecordBlock::Make(n), [](uint8_t* p) { TRecordBlock::Drop(p); });
   std::shared_ptr<uint8_t[]> block(new uint8_t[n]);
   constexpr uintptr_t kHuge = uintptr_t(2) << 20;
   const auto at = reinterpret_cast<uintptr_t>(block.get());
@@ -91,7 +86,21 @@ const uint8_t* TReadAhead::Peek(int64_t pos, size_t n) {
   return buffer_.data() + (pos - bufferStart_);
 }
 
-void TContentReads::ReadAll(TStream& file) {
+void TContentReads::ReadAll(TStream& file, TRecordBlock::Room leftover) {
+  // Runs of contents go into blocks of records, filled one after the other: a large run (a large
+  // e-book's pages' texts come in runs as long as a block's room) into a block of its own, whose room
+  // left the next runs fill, as they fill the room the load's last block of records left. A block holds
+  // itself for the room it has left while it is the one being filled; an e-book opened after another
+  // finds the blocks let go (they are kept for the next load) instead of fresh pages, each zeroed by the
+  // system first.
+  struct Leftover {
+    TRecordBlock::Room room;
+    ~Leftover() { Replace({}); }
+    void Replace(TRecordBlock::Room next) {
+      if (room.at) TRecordBlock::Drop(room.at);
+      room = next;
+    }
+  } left{leftover};
   // Ranges this close together are read as one: reading the bytes between costs less than another read.
   constexpr int64_t kGap = 4096;
   constexpr size_t kTargetsAhead = 8;
@@ -103,18 +112,36 @@ void TContentReads::ReadAll(TStream& file) {
   for (size_t first = 0; first < ranges_.size();) {
     const int64_t runStart = ranges_[first].start;
     int64_t runEnd = runStart + ranges_[first].length;
+    // A run that starts with a range the room left holds ends where the room does.
+    bool inLeftover = left.room.at && size_t(ranges_[first].length) <= left.room.bytes;
+    const int64_t room = inLeftover ? int64_t(left.room.bytes) : int64_t(TRecordBlock::kRoom);
     size_t last = first + 1;
-    // A run ends before a range that would take it past a block's room (a range longer than that
-    // stays a run of its own).
+    // A run ends before a range that would take it past its block's room (a range longer than a block's
+    // room stays a run of its own).
     for (; last < ranges_.size() && ranges_[last].start <= runEnd + kGap; ++last) {
       const int64_t end = std::max(runEnd, ranges_[last].start + ranges_[last].length);
-      if (end - runStart > int64_t(TRecordBlock::kRoom)) break;
+      if (end - runStart > room) break;
       runEnd = end;
     }
+    const size_t n = size_t(runEnd - runStart);
     try {
-      std::shared_ptr<uint8_t[]> block = ContentBlock(static_cast<size_t>(runEnd - runStart));
+      if (!inLeftover && n > TRecordBlock::kRoom / 16 && n <= TRecordBlock::kRoom) {
+        uint8_t* fresh = TRecordBlock::Make(n);  // a whole block, held once for the room it has
+        left.Replace({fresh, TRecordBlock::RoomOf(fresh)});
+        inLeftover = true;
+      }
+      std::shared_ptr<uint8_t[]> block;
+      if (inLeftover) {
+        // Held for the streams viewing the run; the deleter lets go of it with the last of them.
+        TRecordBlock::Hold(left.room.at);
+        block = std::shared_ptr<uint8_t[]>(left.room.at, [](uint8_t* p) { TRecordBlock::Drop(p); });
+        left.room.at += n;
+        left.room.bytes -= n;
+      } else {
+        block = ContentBlock(n);
+      }
       file.Seek(runStart, SeekOrigin::Begin);
-      file.ReadBuffer(block.get(), static_cast<size_t>(runEnd - runStart));
+      file.ReadBuffer(block.get(), n);
       for (size_t i = first; i < last; ++i) {
         // The objects that take the streams were made long before: their fields are fetched ahead.
         if (i + kTargetsAhead < last) __builtin_prefetch(ranges_[i + kTargetsAhead].target, 1);

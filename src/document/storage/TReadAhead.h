@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/storage/ObjectPool.h"
+#include "document/storage/TKDXrecord.h"
 #include "platform/Streams.h"
 
 namespace vellum {
@@ -47,7 +48,9 @@ class TContentReads {
   void Add(std::unique_ptr<TMemoryStream>* target, int64_t start, int64_t length) {
     ranges_.push_back({start, length, target});
   }
-  void ReadAll(TStream& file);
+  // Reads every content added. leftover: room at the end of a block of the load's records, which the
+  // first runs that fit in it fill before blocks of their own are made (its hold is let go here).
+  void ReadAll(TStream& file, TRecordBlock::Room leftover = {});
   // Room for n contents before the first is added: grown by doubling, a large load's list would take
   // fresh memory again at each step, and copy what it holds.
   void Reserve(size_t n) { ranges_.reserve(n); }

@@ -65,7 +65,7 @@ bool LockedBook(const std::string& path) {
   doc.Header().SetTitle("Locked guide");
   bool saved = doc.SaveToFile(path);
   // The author's list of passwords lies beside the document once it is saved.
-  TIniFile(doc.PasswordListName, 0600).WriteString("globalpasswords", "pass1", "Open sesame");
+  TIniFile(doc.PasswordListName(), 0600).WriteString("globalpasswords", "pass1", "Open sesame");
   TKDXoggetto* page = doc.GetObject(testoHtml, 1);
   page->SetFirstStreamText("<Z S0 >Behind the lock: the second page.\0"s);
   page->Record().SetU8(194, 0x81);  // protected, password 1
