@@ -310,12 +310,7 @@ void TMainForm::RefreshCommandState() {
     menu->menuAction()->setEnabled(MenuEnabled(m->id, in));
   }
   const bool editing = state_.editMode && !state_.helpViewerMode;
-  for (const PopupEntry& item : popupItems_) {
-    const CommandStatus s = StateOf(commands_, item.id, in);
-    const bool visible = s.visible && !(item.flags & kItemHidden) && (editing || !(item.flags & kItemEditModeOnly));
-    item.action->setVisible(visible);
-    item.action->setEnabled(visible && s.enabled);
-  }
+  for (const PopupEntry& item : popupItems_) ApplyPopupItemState(item, in);
   // A frame menu already open keeps what its opening found about the frame's page.
   if (QMenu* frameMenu = Popup(PopupId::FrameChild); frameMenu && frameMenu->isVisible())
     PrepareEditFrameItem(frameMenu, popupOpenedOn_[static_cast<size_t>(PopupId::FrameChild)]);
@@ -372,6 +367,14 @@ void TMainForm::RefreshCommandState() {
     }
   }
   UpdateRuler();
+}
+
+void TMainForm::ApplyPopupItemState(const PopupEntry& item, const CommandStateInput& in) const {
+  const bool editing = state_.editMode && !state_.helpViewerMode;
+  const CommandStatus s = StateOf(commands_, item.id, in);
+  const bool visible = s.visible && !(item.flags & kItemHidden) && (editing || !(item.flags & kItemEditModeOnly));
+  item.action->setVisible(visible);
+  item.action->setEnabled(visible && s.enabled);
 }
 
 bool TMainForm::Dispatch(CommandId id) {

@@ -181,6 +181,10 @@ class TMainForm : public QMainWindow, public WindowServices {
   // Creation steps: menus and tool bars from the command table (TMainFormMenus.cpp)
   void BuildMenus();
   void BuildPopups();
+  // Gives a pop-up menu its items, set as the command state says, the first time it opens.
+  void FillPopup(PopupId popup);
+  struct PopupEntry;
+  void ApplyPopupItemState(const PopupEntry& item, const CommandStateInput& in) const;
   void PrepareRelatedPageItems(QMenu* menu, QWidget* on);
   void PrepareEditFrameItem(QMenu* menu, QWidget* on);
   void PreparePropertiesItem(QMenu* menu, QWidget* on);
@@ -261,6 +265,7 @@ class TMainForm : public QMainWindow, public WindowServices {
   std::array<QMenu*, static_cast<size_t>(PopupId::Count)> popups_{};
   std::array<QPointer<QWidget>, static_cast<size_t>(PopupId::Count)> popupOpenedOn_{};
   std::vector<PopupEntry> popupItems_;
+  std::array<bool, static_cast<size_t>(PopupId::Count)> popupFilled_{};
   std::array<TOvToolBar97*, 9> toolbars_{};
   QList<QAction*> recentActions_;
   QAction* recentSeparator_ = nullptr;

@@ -127,12 +127,15 @@ void TMainForm::BuildMenus() {
 }
 
 void TMainForm::BuildPopups() {
+  // The menus are made now, as the views keep them from their creation; their items are made as each
+  // first opens (most are never opened in a session). None of their items has a shortcut of its own.
   for (const PopupInfo& p : PopupTable()) {
     const auto index = static_cast<size_t>(p.id);
     auto* menu = new QMenu(this);
     menu->setObjectName(p.name);
     // The control opening the menu names itself just before; it is kept while it lives.
-    connect(menu, &QMenu::aboutToShow, this, [this, menu, index] {
+    connect(menu, &QMenu::aboutToShow, this, [this, menu, index, id = p.id] {
+      FillPopup(id);
       popupOpenedOn_[index] = qobject_cast<QWidget*>(menu->property("popupComponent").value<QObject*>());
       PrepareRelatedPageItems(menu, popupOpenedOn_[index]);
       PrepareEditFrameItem(menu, popupOpenedOn_[index]);
@@ -140,6 +143,18 @@ void TMainForm::BuildPopups() {
       PrepareQuickLinkSubmenu(menu);
       PreparePageChoiceMenu(menu);
     });
+    popups_[index] = menu;
+  }
+}
+
+void TMainForm::FillPopup(PopupId popup) {
+  const auto index = static_cast<size_t>(popup);
+  if (popupFilled_[index]) return;
+  popupFilled_[index] = true;
+  QMenu* menu = popups_[index];
+  const size_t first = popupItems_.size();
+  for (const PopupInfo& p : PopupTable()) {
+    if (p.id != popup) continue;
     for (const PopupItem& item : p.items) {
       if (item.flags & kItemSeparatorBefore) menu->addSeparator();
       QAction* a = menu->addAction(item.caption ? item.caption : CommandInfoOf(item.id).caption);
@@ -151,8 +166,9 @@ void TMainForm::BuildPopups() {
       });
       popupItems_.push_back({a, item.id, item.flags});
     }
-    popups_[index] = menu;
   }
+  const CommandStateInput in = StateInput();
+  for (size_t i = first; i < popupItems_.size(); ++i) ApplyPopupItemState(popupItems_[i], in);
 }
 
 // "Go to related page...": shown (in the simple pop-up) only on an object that names a page, a window

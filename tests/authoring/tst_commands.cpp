@@ -415,6 +415,7 @@ class TstCommands : public QObject {
 
   // The editor's pop-up menus: every item in its menu with its caption, disabled without a handler,
   // the edit-mode items gone in preview; an item's handler runs on the control the menu was opened on.
+  // The items are made as their menu first opens.
   void popupMenus() {
     TMainForm w(ParseCommandLine({sample_}));
     w.show();
@@ -422,8 +423,10 @@ class TstCommands : public QObject {
     QCOMPARE(w.Editor()->Popup(TKindPopup::Din), w.Popup(PopupId::Input));
     QCOMPARE(w.Editor()->Popup(TKindPopup::GenLink), w.Popup(PopupId::StoredFileLink));
     for (const PopupInfo& p : PopupTable()) {
-      const QMenu* menu = w.Popup(p.id);
+      QMenu* menu = w.Popup(p.id);
       QCOMPARE(menu->objectName(), QString(p.name));
+      QVERIFY2(menu->actions().isEmpty(), p.name);
+      Q_EMIT menu->aboutToShow();
       for (const PopupItem& item : p.items) {
         const QAction* a = menu->findChild<QAction*>(item.name);
         QVERIFY2(a, item.name);

@@ -275,14 +275,15 @@ class TstObjectCommands : public QObject {
     // Its pop-up menu offers "Go to related page...", which follows the window's link to its page; the
     // HTML object's menu does not offer it.
     QMenu* menu = w.Popup(PopupId::Simple);
-    QAction* related = menu->findChild<QAction*>("Vaiapaginariferita1");
-    QVERIFY(related);
+    QAction* related = nullptr;
     html = nullptr;
     for (auto* v : box->findChildren<TMyyVisual*>())
       if (v->Model() && v->Model()->Kind() == shortObj && v->Model()->Status() == kHtmlObject) html = v;
     QVERIFY(html);
     QTest::mouseClick(html, Qt::RightButton, {}, QPoint(3, 3));
     QTRY_VERIFY(menu->isVisible());
+    related = menu->findChild<QAction*>("Vaiapaginariferita1");
+    QVERIFY(related);
     QVERIFY(!related->isVisible());
     menu->hide();
     QTest::qWait(QApplication::doubleClickInterval() + 20);  // a second click, not a double click

@@ -1,6 +1,7 @@
 // The menus a right click on a page opens: on text the page shows but does not own, "Go to header" and
 // "Go to footer" take the editor to the page that holds that text; on a table's cell and on the page's
-// text, the select items select the text clicked.
+// text, the select items select the text clicked, and the menu made at its first opening shows the
+// items of the mode the window is in.
 #include <QApplication>
 #include <cctype>
 #include <QMenu>
@@ -167,10 +168,31 @@ class TstPagePopups : public QObject {
     QVERIFY(onPage.x() >= 0);
     TKDXbox* clicked = inCell ? cell : page;
     const QPoint at = inCell ? QPoint(4, cell->height() / 2) : onPage;
+    // The menus get their items as they first open: none has been opened in this window yet. As the menu
+    // opens, its items stand as the window's state says: the properties and paste items belong to edit
+    // mode, printing the frame to both modes.
+    static const std::pair<const char*, bool> kEditOnly[] = {
+        {"Proprietpagina1", true}, {"ProprietPagina2", true}, {"ProprietaTabella1", true}, {"Incolla1", true},
+        {"Incolla2", true}, {"Incolla5", true}, {"Stampacorrentecornice1", false}, {"Stampacorrentecornice2", false}};
+    QStringList atOpening;
+    for (PopupId id : {PopupId::Table, PopupId::Frame, PopupId::FrameChild}) {
+      QMenu* m = w.Popup(id);
+      QVERIFY(m->actions().isEmpty());
+      connect(m, &QMenu::aboutToShow, m, [m, editing, &atOpening] {
+        for (const auto& [item, editOnly] : kEditOnly)
+          if (const QAction* a = m->findChild<QAction*>(item, Qt::FindDirectChildrenOnly)) {
+            atOpening << item;
+            if (a->isVisible() != (editing || !editOnly) || (!editOnly && !a->isEnabled())) atOpening << "wrong";
+          }
+      });
+    }
     QTest::mouseClick(w.windowHandle(), Qt::RightButton, {}, clicked->mapTo(&w, at));
     QMenu* menu = nullptr;
     QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
     const QString name = menu->objectName();
+    QVERIFY2(!atOpening.contains("wrong"), qPrintable(atOpening.join(' ')));
+    QVERIFY2(atOpening.contains(inCell ? "ProprietaTabella1" : name == "PopupMenuCorniceUnica" ? "ProprietPagina2" : "Proprietpagina1"),
+             qPrintable(atOpening.join(' ')));
     const QString caption = inCell ? "Select te&xt in cell" : "&Select all";
     QAction* item = nullptr;
     for (QAction* a : menu->actions())

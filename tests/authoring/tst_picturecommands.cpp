@@ -736,6 +736,7 @@ class TstPictureCommands : public QObject {
     w.RefreshCommandState();
     QMenu* popup = w.Popup(PopupId::StoredFileLink);
     QVERIFY(popup);
+    Q_EMIT popup->aboutToShow();
     QAction* editFile = popup->findChild<QAction*>("Editafile1");
     QVERIFY(editFile && editFile->isEnabled());
     editFile->trigger();
