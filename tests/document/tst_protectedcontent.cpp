@@ -217,6 +217,28 @@ class TstProtectedContent : public QObject {
     QCOMPARE(ReadPagePassword(1, doc), std::string("reader's"));
   }
 
+  // A new document's list is named, in its work folder, only when it is first asked for; a document saved
+  // without a list leaves none beside its file, whether its list was asked for or not, and its list is
+  // then the file's own; a document loaded at once has the file's list.
+  void newDocumentListNamedWhenAskedFor() {
+    ProfileScope authoring(ProgramProfile::Authoring);
+    ScriptedPrompts prompts;
+    QTemporaryDir dir;
+    for (const bool asked : {false, true}) {
+      const std::string book = (dir.path() + (asked ? "/asked.kdx" : "/never.kdx")).toStdString();
+      const std::string list = ChangeFileExtension(book, ".vkp");
+      TKDXset doc;
+      if (asked) QCOMPARE(ReadPagePassword(3, doc), std::string());
+      QVERIFY(doc.SaveToFile(book));
+      QVERIFY(!std::filesystem::exists(list));
+      QCOMPARE(doc.PasswordListName(), list);
+      TKDXset loaded;
+      QVERIFY(loaded.LoadFromFile(book));
+      QCOMPARE(loaded.PasswordListName(), list);
+    }
+    QCOMPARE(prompts.UnexpectedCount(), 0);
+  }
+
   // A page decrypted in memory is stored protected from the first save on; its list goes with the
   // document to every name it is saved under, readable by the owner only.
   void protectedPageSavedAndReloaded() {
