@@ -92,11 +92,12 @@ void WritePlainly(const std::string& folder, const std::vector<std::pair<std::st
     if (name.find('/') != std::string::npos) std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) std::printf("plain write failed\n");
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0 && ::close(fd) != 0) std::printf("plain write failed\n");
   }
+  // Its failures are looked at as the export's are.
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ::syncfs(dir);
-  ::close(dir);
+  if (dir < 0 || ::syncfs(dir) != 0) std::printf("plain sync failed\n");
+  if (dir >= 0) ::close(dir);
   std::error_code ec;
   std::filesystem::remove_all(previous, ec);
 }

@@ -183,16 +183,55 @@ TSafeFile::TSafeFile(const std::string& target, const SafeFileOptions& options) 
   (void)::fcntl(fd, F_SETLK, &l);
   LiveTemporaries().insert(temp_);
   liveName_ = temp_;
-  stream_ = std::make_unique<TFileStream>(fd, temp_);
+  fd_ = fd;
 }
 
 TSafeFile::~TSafeFile() {
   if (!committed_) {
-    stream_.reset();
+    CloseFile();
     if (!temp_.empty()) ::unlink(temp_.c_str());
+  } else if (!stream_ && fd_ >= 0) {
+    ::close(fd_);
   }
   std::lock_guard<std::mutex> live(LiveMutex());
   LiveTemporaries().erase(liveName_);
+}
+
+void TSafeFile::CloseFile() {
+  if (stream_) stream_.reset();
+  else if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+TFileStream& TSafeFile::Stream() {
+  if (!stream_) {
+    if (fd_ < 0) throw EStreamError("Cannot write file " + target_);
+    const int fd = fd_;
+    fd_ = -1;  // the stream owns the file from here (and closes it when it cannot be made)
+    stream_ = std::make_unique<TFileStream>(fd, temp_);
+  }
+  return *stream_;
+}
+
+void TSafeFile::Write(const void* data, size_t n) {
+  if (stream_) {
+    stream_->WriteBuffer(data, n);
+    return;
+  }
+  if (fd_ < 0 || committed_) throw EStreamError("Cannot write file " + target_);
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    const ssize_t done = ::write(fd_, p, n);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) ThrowWriteError("Cannot write file " + target_, done < 0 ? errno : EIO);  // a full disk says so
+    p += done;
+    n -= static_cast<size_t>(done);
+  }
+}
+
+std::unique_ptr<TFileStream> TSafeFile::ReleaseStream() {
+  if (!stream_ && fd_ >= 0) Stream();
+  return std::move(stream_);
 }
 
 int RemoveStaleTemporaries(const std::string& target) {
@@ -230,18 +269,23 @@ int RemoveStaleTemporaries(const std::string& target) {
 }
 
 void TSafeFile::Commit() {
-  if (committed_ || !stream_) throw EStreamError("Cannot write file " + target_);
+  if (committed_ || (!stream_ && fd_ < 0)) throw EStreamError("Cannot write file " + target_);
   bool ok = true, full = false;
-  try {
-    stream_->Flush(options_.sync == nullptr);
-  } catch (const EDiskFull&) {
+  if (stream_) {
+    try {
+      stream_->Flush(options_.sync == nullptr);
+    } catch (const EDiskFull&) {
+      ok = false;
+      full = true;
+    } catch (const EStreamError&) {
+      ok = false;
+    }
+  } else if (options_.sync == nullptr && ::fsync(fd_) != 0) {  // bytes written straight are with the system
     ok = false;
-    full = true;
-  } catch (const EStreamError&) {
-    ok = false;
+    full = errno == ENOSPC || errno == EDQUOT;
   }
-  if (ok && options_.mode == SafeModeRule::KeepTarget && targetExisted_)
-    ok = ::fchmod(stream_->Descriptor(), targetMode_) == 0;
+  const int fd = stream_ ? stream_->Descriptor() : fd_;
+  if (ok && options_.mode == SafeModeRule::KeepTarget && targetExisted_) ok = ::fchmod(fd, targetMode_) == 0;
   // A target made read-only meanwhile is not replaced either, nor one that became a device or a pipe.
   struct stat now {};
   const bool there = ok && ::stat(target_.c_str(), &now) == 0;
@@ -252,12 +296,10 @@ void TSafeFile::Commit() {
     // over a file whose bytes are not on the disk yet makes the system start writing them out at once,
     // file by file, where the writes made durable together wait for the one sync that takes them all.
     if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
-      struct stat swapped {};
-      if (::lstat(temp_.c_str(), &swapped) == 0 && !S_ISDIR(swapped.st_mode)) {
-        (void)::unlink(temp_.c_str());
-      } else {
-        // A folder was put at the target since the look above: it gets its name back and is not
-        // replaced, as a rename over it would have failed.
+      // What was at the target now has the temporary name. A removal never takes a folder: one put at
+      // the target since the look above refuses it (EISDIR), gets its name back and is not replaced,
+      // as a rename over it would have failed.
+      if (::unlink(temp_.c_str()) != 0 && errno == EISDIR) {
         (void)::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE);
         ok = false;
       }
@@ -268,7 +310,7 @@ void TSafeFile::Commit() {
     ok = ok && std::rename(temp_.c_str(), target_.c_str()) == 0;
   }
   if (!ok) {
-    stream_.reset();
+    CloseFile();
     ::unlink(temp_.c_str());
     temp_.clear();
     if (full) throw EDiskFull("Cannot write file " + target_);

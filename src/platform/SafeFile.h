@@ -56,8 +56,8 @@ struct SafeFileOptions {
 std::string FollowLinks(const std::string& path);
 
 // One safe write. The constructor makes the temporary file in the folder of the file that will be
-// replaced; the caller fills Stream(); Commit() flushes it to the disk, gives it its mode and renames it
-// over the target. Until Commit() succeeds the target is untouched, and an uncommitted temporary file is
+// replaced; the caller fills it (Write() or Stream()); Commit() flushes it to the disk, gives it its mode
+// and renames it over the target. Until Commit() succeeds the target is untouched, and an uncommitted temporary file is
 // removed by the destructor. A target that exists but is read-only (no write bit) is never replaced:
 // the constructor throws, as for a folder where no file can be made; a target that is a device, a pipe or
 // a socket (or a link to one) is never replaced either: the constructor and Commit throw ENotAFile.
@@ -68,20 +68,29 @@ class TSafeFile {
   TSafeFile(const TSafeFile&) = delete;
   TSafeFile& operator=(const TSafeFile&) = delete;
 
-  TFileStream& Stream() { return *stream_; }
+  // The temporary file as a stream (made at the first call).
+  TFileStream& Stream();
+  // Appends bytes to the temporary file, straight to the system when Stream() is not in use (a file
+  // written whole from memory needs no stream of its own); throws EStreamError (EDiskFull for a full
+  // disk) when they cannot all be written.
+  void Write(const void* data, size_t n);
+  void Write(const std::string& bytes) { Write(bytes.data(), bytes.size()); }
   // The file that Commit replaces (links followed under WriteThrough).
   const std::string& Target() const { return target_; }
   const std::string& TemporaryName() const { return temp_; }
   // Throws EStreamError when a step fails; the temporary file is then removed and the target unchanged.
   void Commit();
   // After Commit: the stream stays open on the file now at Target() (for a caller that keeps using it).
-  std::unique_ptr<TFileStream> ReleaseStream() { return std::move(stream_); }
+  std::unique_ptr<TFileStream> ReleaseStream();
   bool Committed() const { return committed_; }
 
  private:
+  void CloseFile();
+
   SafeFileOptions options_;
   std::string target_;
   std::string temp_;
+  int fd_ = -1;  // the temporary file, until a stream owns it
   std::unique_ptr<TFileStream> stream_;
   bool targetExisted_ = false;
   unsigned targetMode_ = 0;

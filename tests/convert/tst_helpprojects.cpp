@@ -108,6 +108,8 @@ class TstHelpProjects : public QObject {
   void winHelpSpecialLinksNameTheirWindows();
   void winHelpPicturesGetFilesOfTheirOwn();
   void htmlHelpFiles();
+  void writtenFilesWhateverTheFolderSpelling_data();
+  void writtenFilesWhateverTheFolderSpelling();
   void htmlHelpWithoutTreeOrCover();
   void chmcmdCompilesTheProject();
   void failedWritesAreReported();
@@ -301,6 +303,40 @@ void TstHelpProjects::winHelpPicturesGetFilesOfTheirOwn() {
   QVERIFY(QString::fromStdString(nameAt(first)).compare(QString::fromStdString(nameAt(second)), Qt::CaseInsensitive) != 0);
   QCOMPARE(QImage(tmp.filePath(QString::fromStdString(nameAt(first)))).size(), QSize(8, 6));
   QCOMPARE(QImage(tmp.filePath(QString::fromStdString(nameAt(second)))).size(), QSize(5, 4));
+}
+
+// The files an export wrote are known by their names in the folder and by their full paths, however the
+// export folder was spelt.
+void TstHelpProjects::writtenFilesWhateverTheFolderSpelling_data() {
+  QTest::addColumn<QString>("folder");  // below the test's folder, which is also the working folder
+  QTest::newRow("plain") << "/site";
+  QTest::newRow("trailing slash") << "/site/";
+  QTest::newRow("dot and double slash") << "/./site//";
+  QTest::newRow("through its parent") << "/site/../site";
+  QTest::newRow("relative") << "site";
+}
+
+void TstHelpProjects::writtenFilesWhateverTheFolderSpelling() {
+  QFETCH(QString, folder);
+  QTemporaryDir tmp;
+  struct BackToWorkingFolder {
+    const QString path = QDir::currentPath();
+    ~BackToWorkingFolder() { QDir::setCurrent(path); }
+  } back;
+  QVERIFY(QDir::setCurrent(tmp.path()));
+  TKDXset doc;
+  BuildBook(doc);
+  TKDXtoHtml html;
+  html.LinkedKDXset = &doc;
+  html.ExportPath = (folder.startsWith('/') ? tmp.path() + folder : folder).toStdString();
+  html.ExportPages(kListed);
+  const std::string site = tmp.filePath("site").toStdString();
+  for (const std::string& name : {std::string("guide-000001.html"), std::string("guide_000002.html")}) {
+    QVERIFY2(html.Wrote(name), name.c_str());
+    QVERIFY2(html.Wrote(site + "/" + name), name.c_str());
+  }
+  QVERIFY(!html.Wrote("guide_000003.html"));
+  QVERIFY(!html.Wrote(tmp.filePath("guide_000002.html").toStdString()));
 }
 
 void TstHelpProjects::htmlHelpFiles() {

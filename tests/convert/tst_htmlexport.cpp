@@ -1,6 +1,7 @@
 // The HTML export: formatting state and tag helpers, file names, pages with their objects and links,
 // frames, escaping of document texts, failures, progress and the export page list.
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +10,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 #include <filesystem>
 
+#include "common/HtmlText.h"
 #include "common/WindowDescription.h"
 #include "convert/html/HtmlEscape.h"
 #include "convert/html/THt2State.h"
@@ -357,7 +360,9 @@ class TstHtmlExport : public QObject {
   void objectTagWithoutNumber();
   void independentFrameAsItsDialogStoresIt();
   void writeFailureStopsWithAMessage();
+  void cutOffExportLeavesWholeFiles();
   void siteIsMadeDurableWithOneSync();
+  void textCharactersAsTheirHtml();
   void exportPageList();
 };
 
@@ -1007,6 +1012,53 @@ void TstHtmlExport::writeFailureStopsWithAMessage() {
   QCOMPARE(QDir(tmp.filePath("out")).entryList(QDir::Files), QStringList{QString::fromStdString(conv.StyleSheetName())});
 }
 
+// An export over an earlier site that a write failure cuts off half-way (here the file-size limit, met
+// by the second page) says so and leaves every file whole: the pages written before have their new
+// bytes, the page that failed and those after it their old ones, and no temporary file stays.
+void TstHtmlExport::cutOffExportLeavesWholeFiles() {
+  QTemporaryDir tmp;
+  TKDXset doc;
+  doc.NewDocument();
+  TKDXoggetto* pages[] = {AddPage(doc, "A", Z(0, "first")), AddPage(doc, "B", Z(0, std::string(20000, 'b'))),
+                          AddPage(doc, "C", Z(0, "third"))};
+  TKDXtoHtml conv;
+  conv.LinkedKDXset = &doc;
+  conv.ExportPath = tmp.filePath("site").toStdString();
+  conv.ExportPages({0, 1, 2});
+  std::vector<std::string> paths, before;
+  for (TKDXoggetto* p : pages) {
+    paths.push_back(conv.ExportPath + "/" + conv.TargetFileName(*p, 0));
+    before.push_back(testfiles::ReadFile(paths.back()));
+  }
+  pages[0]->SetFirstStreamText(Z(0, "first again") + std::string(1, '\0'));
+  pages[1]->SetFirstStreamText(Z(0, std::string(20000, 'B')) + std::string(1, '\0'));
+  pages[2]->SetFirstStreamText(Z(0, "third again") + std::string(1, '\0'));
+
+  ScriptedPrompts prompts;
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit {};
+  QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit unlimited = limit;
+  limit.rlim_cur = 8192;
+  QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  bool failed = false;
+  try {
+    conv.ExportPages({0, 1, 2});
+  } catch (const EStreamError&) {
+    failed = true;
+  }
+  QCOMPARE(::setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+  QVERIFY(failed);
+  QCOMPARE(prompts.Texts().size(), size_t(1));
+  QCOMPARE(prompts.Texts()[0], "Export failed: Cannot write file " + paths[1]);
+  const std::string first = testfiles::ReadFile(paths[0]);
+  QVERIFY(first != before[0] && first.find("first again") != std::string::npos);
+  QVERIFY(testfiles::ReadFile(paths[1]) == before[1]);
+  QVERIFY(testfiles::ReadFile(paths[2]) == before[2]);
+  for (const auto& e : std::filesystem::directory_iterator(conv.ExportPath))
+    QVERIFY2(e.path().filename().string()[0] != '.', e.path().c_str());
+}
+
 // A web site is a folder of many files: each is written under a temporary name and renamed into place,
 // and the whole export reaches the disk with one sync, not one per file (and its folder). Exporting again
 // over the site, its files changed since, writes the export's own bytes back, keeps the files' modes and
@@ -1050,6 +1102,30 @@ void TstHtmlExport::siteIsMadeDurableWithOneSync() {
   struct stat st {};
   QCOMPARE(::stat(tmp.filePath("b/book_index.html").toLocal8Bit().constData(), &st), 0);
   QCOMPARE(unsigned(st.st_mode & 07777), 0600u);
+}
+
+// Every character of a page's text is written as the one HTML character reference or character that
+// stands for it, also inside runs of plain characters, whatever character comes before or after.
+void TstHtmlExport::textCharactersAsTheirHtml() {
+  QTemporaryDir tmp;
+  TKDXset doc;
+  doc.NewDocument();
+  std::string text, expected;
+  for (int c = 1; c < 256; ++c) {
+    if (c == '<' || c == '&' || c == ' ') continue;  // a tag, an entity, a blank: each has its own rules
+    for (int times = 0; times < (c % 3) + 1; ++times) {
+      text += static_cast<char>(c);
+      expected += CharToHtml(static_cast<unsigned char>(c));
+    }
+  }
+  QVERIFY(expected.find("&gt;") != std::string::npos && expected.find("&macr;") != std::string::npos);
+  AddPage(doc, "Characters", Z(0, text));
+  TKDXtoHtml conv;
+  conv.LinkedKDXset = &doc;
+  conv.ExportPath = tmp.path().toStdString();
+  conv.ExportPages({0});
+  const std::string page = testfiles::ReadFile(tmp.filePath(QString::fromStdString(conv.TargetFileName(*doc.GetObject(testoHtml, 0), 0))).toStdString());
+  QVERIFY2(page.find(expected) != std::string::npos, page.c_str());
 }
 
 void TstHtmlExport::exportPageList() {

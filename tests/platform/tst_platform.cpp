@@ -2,9 +2,11 @@
 #include <QtTest>
 #include <QDir>
 #include <QTemporaryDir>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <utility>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -188,19 +190,28 @@ class TstPlatform : public QObject {
     QCOMPARE(std::distance(std::filesystem::directory_iterator(dir.path().toStdString()), {}), 1);
   }
   // The link rules, read-only and vanished targets and what is no target, for writes synced one by one
-  // and for writes made durable together (an export's: the new file swaps places with the old one).
+  // and for writes made durable together (an export's: the new file swaps places with the old one), the
+  // bytes written through the stream or straight from memory.
   void safeFileTargets_data() {
     QTest::addColumn<bool>("deferred");
-    QTest::newRow("each synced") << false;
-    QTest::newRow("synced together") << true;
+    QTest::addColumn<bool>("straight");
+    QTest::newRow("each synced, stream") << false << false;
+    QTest::newRow("each synced, straight") << false << true;
+    QTest::newRow("synced together, stream") << true << false;
+    QTest::newRow("synced together, straight") << true << true;
   }
   void safeFileTargets() {
     QFETCH(bool, deferred);
+    QFETCH(bool, straight);
     namespace fs = std::filesystem;
     QTemporaryDir dir;
     TDeferredSync together;
     auto options = [&](SafeLinkRule links) {
       return SafeFileOptions{SafeModeRule::KeepTarget, 0666, links, deferred ? &together : nullptr};
+    };
+    auto write = [&](TSafeFile& f, const std::string& bytes) {
+      if (straight) f.Write(bytes);
+      else f.Stream().WriteBytes(bytes);
     };
     const std::string real = dir.filePath("real.txt").toStdString(), link = dir.filePath("link.txt").toStdString();
     WriteFileAtomically(real, "old", 3, 0640);
@@ -208,7 +219,7 @@ class TstPlatform : public QObject {
     {
       TSafeFile through(link, options(SafeLinkRule::WriteThrough));
       QCOMPARE(through.Target(), real);
-      through.Stream().WriteBytes("through");
+      write(through, "through");
       through.Commit();
     }
     QVERIFY(fs::is_symlink(link));
@@ -219,7 +230,7 @@ class TstPlatform : public QObject {
     QCOMPARE(std::distance(fs::directory_iterator(dir.path().toStdString()), {}), 2);
     {
       TSafeFile replace(link, options(SafeLinkRule::Replace));
-      replace.Stream().WriteBytes("own");
+      write(replace, "own");
       replace.Commit();
     }
     QVERIFY(!fs::is_symlink(link));
@@ -229,7 +240,7 @@ class TstPlatform : public QObject {
     // Not committed: nothing changes and the temporary file goes.
     {
       TSafeFile dropped(real, options(SafeLinkRule::WriteThrough));
-      dropped.Stream().WriteBytes("dropped");
+      write(dropped, "dropped");
     }
     QCOMPARE(ReadWholeFile(real).size(), size_t(7));
     QCOMPARE(std::distance(fs::directory_iterator(dir.path().toStdString()), {}), 2);
@@ -242,7 +253,7 @@ class TstPlatform : public QObject {
     fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
     {
       TSafeFile late(real, options(SafeLinkRule::WriteThrough));
-      late.Stream().WriteBytes("late");
+      write(late, "late");
       fs::permissions(real, fs::perms::owner_read);
       QVERIFY_THROWS_EXCEPTION(EStreamError, late.Commit());
     }
@@ -251,7 +262,7 @@ class TstPlatform : public QObject {
     const std::string folder = dir.filePath("folder").toStdString();
     {
       TSafeFile beforeFolder(folder, options(SafeLinkRule::WriteThrough));
-      beforeFolder.Stream().WriteBytes("file");
+      write(beforeFolder, "file");
       fs::create_directory(folder);
       WriteFileAtomically(folder + "/inside", "in", 2);
       QVERIFY_THROWS_EXCEPTION(EStreamError, beforeFolder.Commit());
@@ -263,6 +274,30 @@ class TstPlatform : public QObject {
     fs::create_symlink(loop, loop);
     QVERIFY_THROWS_EXCEPTION(EStreamError, TSafeFile(loop, options(SafeLinkRule::WriteThrough)));
     QVERIFY_THROWS_EXCEPTION(EStreamError, TSafeFile(dir.path().toStdString(), options(SafeLinkRule::WriteThrough)));
+
+    // A write cut off half-way (here by the file-size limit) fails: the target keeps its bytes whole and
+    // no temporary file stays.
+    const std::string cut = dir.filePath("cut.txt").toStdString();
+    WriteFileAtomically(cut, "old", 3, 0644);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit unlimited = limit;
+    limit.rlim_cur = 8192;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    bool failed = false;
+    try {
+      TSafeFile f(cut, options(SafeLinkRule::WriteThrough));
+      write(f, std::string(20000, 'x'));
+      f.Commit();
+    } catch (const EStreamError&) {
+      failed = true;
+    }
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    QVERIFY(failed);
+    QCOMPARE(ReadWholeFile(cut), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    for (const auto& e : fs::directory_iterator(dir.path().toStdString()))
+      QVERIFY2(e.path().filename().string()[0] != '.', e.path().c_str());
     if (deferred) QCOMPARE(together.Sync(), 1);
   }
   // Something that is no file at a write's target (a pipe, a socket, a link to one; a device is the

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QString>
 #include <algorithm>
+#include <string_view>
 
 #include "common/HexText.h"
 #include "common/NameText.h"
@@ -59,9 +60,31 @@ std::string WithoutExtension(const std::string& name) {
   return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? name : name.substr(0, dot);
 }
 
+// A name below a folder that FullPath keeps as it is: no empty, "." or ".." part.
+bool IsPlainRelativeName(std::string_view name) {
+  for (size_t start = 0;;) {
+    const size_t slash = name.find('/', start);
+    const std::string_view part = name.substr(start, slash == std::string_view::npos ? slash : slash - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (slash == std::string_view::npos) return true;
+    start = slash + 1;
+  }
+}
+
 }  // namespace
 
-void TKDXtoHtml::NoteWritten(const std::string& path) { written_.insert(FullPath(path)); }
+void TKDXtoHtml::NoteWritten(const std::string& path) {
+  // While an export runs, its files are noted under the export folder's full path, worked out once.
+  const size_t folder = ExportPath.size();
+  if (sync_ && folder > 0 && path.size() > folder + 1 && path.compare(0, folder, ExportPath) == 0 && path[folder] == '/' &&
+      IsPlainRelativeName(std::string_view(path).substr(folder + 1))) {
+    if (writtenBase_.first != ExportPath) writtenBase_ = {ExportPath, FullPath(ExportPath)};
+    const std::string& base = writtenBase_.second;
+    written_.insert(base + (base.empty() || base.back() != '/' ? "/" : "") + path.substr(folder + 1));
+    return;
+  }
+  written_.insert(FullPath(path));
+}
 
 bool TKDXtoHtml::Wrote(const std::string& name) const {
   if (name.empty()) return false;

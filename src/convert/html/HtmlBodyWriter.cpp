@@ -104,7 +104,7 @@ class HtmlBodyWriter {
     bool paragraphWasOpen = false;
   };
   THt2State& S() { return states_.Current(); }
-  void Put(const std::string& s) { out_ += s; }
+  void Put(std::string_view s) { out_ += s; }
   void MarkFilled() {
     if (!tables_.empty()) tables_.back().cellEmpty = false;
   }
@@ -203,6 +203,11 @@ void HtmlBodyWriter::FrameBreaker() {
 
 // ---- the markup walk
 
+namespace {
+// A character the page's HTML holds as itself: printable ASCII other than the blank and markup.
+bool IsPlainTextChar(unsigned char c) { return c > ' ' && c < 127 && c != '&' && c != '<' && c != '>'; }
+}  // namespace
+
 void HtmlBodyWriter::Text(const std::string& t) {
   const size_t end = std::min(t.size(), t.find('\0'));
   size_t i = t.find('<');
@@ -255,6 +260,17 @@ void HtmlBodyWriter::Text(const std::string& t) {
       continue;
     }
     const unsigned char u = static_cast<unsigned char>(ch);
+    if (IsPlainTextChar(u)) {
+      // A run of characters that stand for themselves goes out in one piece.
+      size_t run = i + 1;
+      while (run < end && IsPlainTextChar(static_cast<unsigned char>(t[run]))) ++run;
+      FormatChange();
+      Put(std::string_view(t.data() + i, run - i));
+      prevBlank_ = false;
+      MarkFilled();
+      i = run;
+      continue;
+    }
     if (u >= 32) {
       FormatChange();
       Put(CharToHtml(u));

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "common/HexText.h"
@@ -260,6 +261,8 @@ class TKDXtoHtml::ExportingScope {
     if (outer_) return;
     conv_.sync_ = &sync_;
     conv_.madeFolders_.clear();
+    conv_.nextEvents_ = {};  // the first page lets events run
+    conv_.writtenBase_ = {};
   }
   ~ExportingScope() {
     if (outer_) return;
@@ -287,6 +290,15 @@ class TKDXtoHtml::ExportingScope {
   bool finished_ = false;
 };
 
+void TKDXtoHtml::EventsBetweenPages() {
+  // Often enough for a Stop to be seen at once and the progress to be shown, without looking for events
+  // at each of many small pages.
+  const auto now = std::chrono::steady_clock::now();
+  if (now < nextEvents_) return;
+  nextEvents_ = now + std::chrono::milliseconds(10);
+  ProcessPendingEvents();
+}
+
 SafeFileOptions TKDXtoHtml::ExportFileOptions() const {
   SafeFileOptions options;
   options.sync = sync_;
@@ -305,7 +317,7 @@ std::string TKDXtoHtml::WriteFileSafely(const std::string& relativeName, const s
   const std::string path = ExportPath + "/" + relativeName;
   EnsureFolderOf(path);
   TSafeFile file(path, ExportFileOptions());
-  file.Stream().WriteBytes(bytes);
+  file.Write(bytes);
   file.Commit();
   NoteWritten(path);
   return path;
@@ -371,7 +383,7 @@ std::string TKDXtoHtml::PageMarker(const TKDXoggetto& page, bool leadingBreak) c
          HtmlCommentText(file) + "\" -->\r\n";
 }
 
-std::string TKDXtoHtml::WriteIndexPage(TKDXoggetto& page, const std::string& folder) {
+std::string TKDXtoHtml::WriteIndexPage(TKDXoggetto& page, const std::string& pageFile) {
   TKDXset* doc = LinkedKDXset;
   std::string name = PageIndexName(page);
   const bool cover = doc && page.Index() == doc->CoverPageNumber();
@@ -393,6 +405,7 @@ std::string TKDXtoHtml::WriteIndexPage(TKDXoggetto& page, const std::string& fol
           " VLINK=#" + ColorToHtml(static_cast<uint32_t>(colours.visited)) +
           " BGCOLOR=#" + ColorToHtml(static_cast<uint32_t>(colours.background)) + ">\r\n";
   html += "<p><p><p><p><center><A HREF=\"" + HtmlAttrEscape(target) + "\">Loading...</A></center>\r\n</BODY></HTML>\r\n";
+  const std::string folder = QFileInfo(QString::fromStdString(pageFile)).absolutePath().toStdString();
   const std::string relative = folder == ExportPath ? name
                                : QDir(QString::fromStdString(ExportPath)).relativeFilePath(QString::fromStdString(folder + "/" + name)).toStdString();
   return WriteFileSafely(relative, html);
@@ -456,11 +469,11 @@ void TKDXtoHtml::ExportPages(const std::vector<int32_t>& pages) {
       TKDXoggetto* page = Live(doc, testoHtml, pages[static_cast<size_t>(i)]);
       if (!page || (LeaveOutProtected && IsProtectedPage(*page))) continue;
       Progress(i, total, 1);
-      ProcessPendingEvents();
+      EventsBetweenPages();
       TMemoryStream html;
       WritePage(*page, html, 0, files, &linked);
       const std::string path = WriteFileSafely(TargetFileName(*page, 0), html.AsString());
-      WriteIndexPage(*page, QFileInfo(QString::fromStdString(path)).absolutePath().toStdString());
+      WriteIndexPage(*page, path);
       ownWritten.insert(page);
     }
     WriteWindowPages(ownWritten, files);
@@ -471,7 +484,7 @@ void TKDXtoHtml::ExportPages(const std::vector<int32_t>& pages) {
       TKDXoggetto* page = linked[static_cast<size_t>(i)];
       if (!page || page->IsDeleted() || (LeaveOutProtected && IsProtectedPage(*page))) continue;
       Progress(i, linkedTotal, 2);
-      ProcessPendingEvents();
+      EventsBetweenPages();
       if (page->Kind() != testoHtml || !done.insert(page).second) continue;
       TMemoryStream html;
       WritePage(*page, html, 1, files, nullptr);
@@ -512,7 +525,7 @@ void TKDXtoHtml::ExportPage(std::vector<TKDXoggetto*>& files, std::vector<int32_
     TKDXoggetto* page = Live(LinkedKDXset, testoHtml, index);
     if (page) {
       Progress(1, 1, 1);
-      ProcessPendingEvents();
+      EventsBetweenPages();
       TMemoryStream html;
       WritePage(*page, html, 0, files, &linked);
       WriteFileSafely(TargetFileName(*page, 0), html.AsString());
@@ -528,7 +541,7 @@ void TKDXtoHtml::ExportPage(std::vector<TKDXoggetto*>& files, std::vector<int32_
       TKDXoggetto* p = linked[i];
       if (!p || p->IsDeleted()) continue;
       Progress(static_cast<int>(i), static_cast<int>(linked.size()), 2);
-      ProcessPendingEvents();
+      EventsBetweenPages();
       if (p->Kind() != testoHtml || !done.insert(p).second) continue;
       TMemoryStream html;
       WritePage(*p, html, 1, files, nullptr);
@@ -549,7 +562,7 @@ void TKDXtoHtml::WriteWindowPages(const std::set<TKDXoggetto*>& writtenPages, st
     if (!page || page->IsDeleted() || page->Kind() != testoHtml || writtenPages.count(page) ||
         (LeaveOutProtected && IsProtectedPage(*page)))
       continue;
-    ProcessPendingEvents();
+    EventsBetweenPages();
     TMemoryStream html;
     // As a linked page is: its own windows open the pages' own files, which nothing else writes.
     WritePage(*page, html, 0, files, nullptr);

@@ -1,9 +1,11 @@
 // The HTML converter: a list of pages exported as a folder of web pages with their pictures and files.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/html/THt2State.h"
@@ -111,8 +113,9 @@ class TKDXtoHtml : public TKDXconv, public FrameHtmlTargets {
 
   // ---- files
   void WriteStyleSheet();
-  // Writes the page's index page into folder; its full path, or empty when the page has none.
-  std::string WriteIndexPage(TKDXoggetto& page, const std::string& folder);
+  // Writes the page's index page beside the page's own file pageFile; its full path, or empty when the
+  // page has none.
+  std::string WriteIndexPage(TKDXoggetto& page, const std::string& pageFile);
   // The whole first content stream of an object as text.
   static std::string ReadObjectText(const TKDXoggetto& object);
   // The FRAMESET of a frame map into out; the frames' pages join linked.
@@ -169,6 +172,9 @@ class TKDXtoHtml : public TKDXconv, public FrameHtmlTargets {
   // The folder of a file of the export made (once per export while one runs).
   void EnsureFolderOf(const std::string& path);
   SafeFileOptions ExportFileOptions() const;
+  // Lets the application's events run between pages, at most about every hundredth of a second.
+  void EventsBetweenPages();
+  std::chrono::steady_clock::time_point nextEvents_{};
   void EnsureExportFolder();
   class ExportingScope;
   void Fail(const std::string& what);
@@ -181,6 +187,8 @@ class TKDXtoHtml : public TKDXconv, public FrameHtmlTargets {
 
   // Full paths of the files the current export wrote (reset by ExportPages), and of its help files.
   std::set<std::string> written_;
+  // While an export runs: its folder as given and as a full path.
+  std::pair<std::string, std::string> writtenBase_;
   // While an export runs: the one sync its files wait for, and the folders it has made.
   TDeferredSync* sync_ = nullptr;
   std::set<std::string> madeFolders_;
