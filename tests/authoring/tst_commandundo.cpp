@@ -35,12 +35,14 @@
 #include "dialogs/pages/TFpropTesto.h"
 #include "dialogs/pictures/PicturesPackage.h"
 #include "dialogs/pictures/TFPropImm.h"
+#include "dialogs/pictures/TFimmagini.h"
 #include "dialogs/tables/TFtabelle.h"
 #include "dialogs/tables/TablesPackage.h"
 #include "dialogs/styles/TFontDialog.h"
 #include "dialogs/styles/TFstili.h"
 #include "document/GifFixture.h"
 #include "document/InlineObjectRecords.h"
+#include "document/pictures/PictureCodecs.h"
 #include "document/pictures/TKDXpicture.h"
 #include "document/NewObject.h"
 #include "document/SpecialLinkRecord.h"
@@ -326,6 +328,35 @@ PictureRef PictureOf(TMainForm& w) {
   return object ? object->GetPicture() : nullptr;
 }
 
+// The picture shown by the page's first placed picture becomes an opaque GIF written without a
+// graphic control block (as many programs write them): switching transparency on and off again does
+// not give its bytes back, so only the bytes kept can.
+bool MakeOpaqueGifPicture(TMainForm& w, const QString& folder) {
+  TMyyImage* picture = ClickPicture(w);
+  if (!picture) return false;
+  QImage image(8, 6, QImage::Format_RGB32);
+  image.fill(QColor(20, 120, 200));
+  image.setPixelColor(0, 5, QColor(250, 250, 250));
+  std::vector<uint8_t> bytes;
+  if (!EncodeGifWith(image, GifPalette::Optimised, nullptr, bytes)) return false;
+  const QString gif = folder + "/plain.gif";
+  QFile out(gif);
+  if (!out.open(QIODevice::WriteOnly)) return false;
+  out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+  out.close();
+  TKDXoggetto* source = w.Document().NewImageObject(gif.toStdString(), false, 8, 6);
+  if (!source || !picture->Model()->GetPictureObject()->ReplaceImage(source)) return false;
+  picture->ObjectChanged();
+  picture->RequestPlacement(false);
+  w.State().modified = true;
+  return true;
+}
+
+QByteArray FileBytes(const std::string& name) {
+  QFile f(QString::fromStdString(name));
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 }  // namespace
 
 class TstCommandUndo : public QObject {
@@ -372,6 +403,12 @@ class TstCommandUndo : public QObject {
     // A GIF made transparent in the box: Cancel leaves the picture as it was, OK keeps it as one step.
     QTest::newRow("Image > Properties..., Transparent ticked, Cancel") << "image transparent cancel" << "" << "Edit > Undo";
     QTest::newRow("Image > Properties..., Transparent ticked, OK") << "image transparent" << "Image properties" << "Edit > Undo";
+    // The picture chooser's Transparent on an album GIF, by each way it opens: Cancel leaves the picture
+    // byte for byte as it was; OK keeps it as one step with what the opener does.
+    QTest::newRow("Insert > Image..., album GIF, Transparent ticked, Cancel") << "chooser transparent cancel" << "" << "Edit > Undo";
+    QTest::newRow("Insert > Image..., album GIF, Transparent ticked, OK") << "chooser transparent" << "Object insertion" << "Ctrl+Z";
+    QTest::newRow("Image > Properties..., low-resolution picture, Transparent ticked, Cancel") << "image lowres transparent cancel" << "" << "Edit > Undo";
+    QTest::newRow("Image > Properties..., low-resolution picture, Transparent ticked, OK") << "image lowres transparent" << "Image properties" << "Edit > Undo";
     QTest::newRow("Image > 50%") << "zoom 50" << "Image resize" << "Ctrl+Z";
     QTest::newRow("Image > 100% on a picture at 100%") << "zoom unchanged" << "" << "Edit > Undo";
     // A quick special link to the cover, then shown in a new browser window.
@@ -437,11 +474,15 @@ class TstCommandUndo : public QObject {
       InstallLinkDialogs(w->Services());
       QVERIFY(AddAreaToPicture(*w));
       QVERIFY(ClickPicture(*w));
+    } else if (command.startsWith("chooser")) {
+      InstallPictureDialogs(w->Services());
+      QVERIFY(MakeOpaqueGifPicture(*w, home_.path()));
     } else if (command.startsWith("image") || command.startsWith("zoom")) {
       InstallPictureDialogs(w->Services());
       TMyyImage* picture = ClickPicture(*w);
       QVERIFY(picture);
       if (command == "zoom unchanged") QVERIFY(ChooseMenuItem(*w, CommandId::ImageZoom100));
+      if (command.startsWith("image lowres")) QVERIFY(MakeOpaqueGifPicture(*w, home_.path()));
       if (command.startsWith("image transparent")) {
         // The picture becomes an opaque GIF.
         const QString gif = home_.path() + "/still.gif";
@@ -520,6 +561,10 @@ class TstCommandUndo : public QObject {
       const QPoint at = SpecialLinkAt(*w, box, false);
       QVERIFY(box && at.x() >= 0);
       ClickByHand(*w, box, at);
+    } else if (command.startsWith("chooser")) {
+      // The caret at the end of the body words, where Insert > Image puts the picture.
+      QVERIFY(SelectBodyWords(*w));
+      QTest::keyClick(w->windowHandle(), Qt::Key_End);
     } else if (command.contains("key") || command.contains("button")) {
       QVERIFY(command.startsWith("picture") || SelectBodyWords(*w));
       QVERIFY(command.startsWith("picture") || FirstBox(*w)->TextAttributes().GetLink());
@@ -528,6 +573,10 @@ class TstCommandUndo : public QObject {
     const std::string before = Saved(book);
     const size_t steps = doc.UndoHistory().UndoSteps().size();
     const QStringList listedBefore = ListedCaptions(*w);
+    // The GIF's file as the e-book's picture holds it, which a save writes.
+    const std::string gifFile = command.contains("lowres") || command.startsWith("chooser") ? PictureOf(*w)->ImageNameL() : std::string();
+    const QByteArray gifBefore = gifFile.empty() ? QByteArray() : FileBytes(gifFile);
+    QVERIFY(gifFile.empty() || !gifBefore.isEmpty());
     const std::string shown = WindowHolds(*w);
 
     int met = 0;
@@ -569,15 +618,34 @@ class TstCommandUndo : public QObject {
           d->RGfoot[footer == HeaderFooter::None ? TFpropTesto::PartGlobal : TFpropTesto::PartNone]->click();
         }
         d->BOk->click();
+      } else if (auto* d = dynamic_cast<TFimmagini*>(&dialog)) {
+        // The page's GIF clicked in the album list, its Transparent box ticked: every placement shows it.
+        TKDXoggetto* gif = FirstBox(*w)->findChildren<TMyyImage*>().front()->Model()->GetPictureObject();
+        QCOMPARE(d->ActiveTab(), TFimmagini::AlbumTab);
+        TKDXListView& album = d->AlbumList();
+        album.SelectNumber(MakeObjectNumber(immagine, gif->Index()));
+        QTreeWidgetItem* item = album.currentItem();
+        QVERIFY(item);
+        album.scrollToItem(item);
+        album.clearSelection();
+        QTest::mouseClick(album.viewport(), Qt::LeftButton, {}, QPoint(10, album.visualItemRect(item).center().y()));
+        QCOMPARE(album.SelectedObject(), gif);
+        auto* transparent = d->findChild<QCheckBox*>("CBtransI");
+        QVERIFY(transparent && transparent->isEnabled() && !transparent->isChecked());
+        transparent->click();
+        QVERIFY(PictureOf(*w)->GifTransparent());
+        d->findChild<QPushButton*>(command.endsWith("cancel") ? "BAnnulla" : "BOk")->click();
       } else if (auto* d = dynamic_cast<TFPropImm*>(&dialog)) {
         if (command == "image alt") d->AltText().setText("A picture of the sample");
+        // The low-resolution picture's button opens the chooser, answered above.
+        if (command.startsWith("image lowres")) d->findChild<QPushButton*>("BlowRes")->click();
         if (command.startsWith("image transparent")) {
           auto* transparent = d->findChild<QCheckBox*>("CBtrans");
           QVERIFY(transparent && transparent->isEnabled() && !transparent->isChecked());
           transparent->click();
           QVERIFY(PictureOf(*w)->GifTransparent());  // the box shows it at once
         }
-        const QString answer = command.endsWith("cancel") ? "&Cancel" : "&Ok";
+        const QString answer = command.endsWith("cancel") && !command.startsWith("image lowres") ? "&Cancel" : "&Ok";
         for (QPushButton* b : d->findChildren<QPushButton*>())
           if (b->text() == answer) b->click();
       } else if (auto* d = qobject_cast<TFstili*>(&dialog)) {
@@ -674,6 +742,8 @@ class TstCommandUndo : public QObject {
       QTRY_COMPARE(met, 1);
     } else if (command.startsWith("image")) {
       QVERIFY(ChooseMenuItem(*w, CommandId::ImageProperties));
+    } else if (command.startsWith("chooser")) {
+      QVERIFY(ChooseMenuItem(*w, CommandId::InsertImage));
     } else if (command.startsWith("zoom")) {
       QVERIFY(ChooseMenuItem(*w, command == "zoom 50" ? CommandId::ImageZoom50 : CommandId::ImageZoom100));
     } else if (command.startsWith("area")) {
@@ -805,18 +875,21 @@ class TstCommandUndo : public QObject {
     }
     QTest::qWait(20);  // messages the command posted (a page shown again) are handled
     SetModalAnswerer(nullptr);
-    QCOMPARE(met, command == "reduce indent" || command == "ruler" || command.endsWith("remove") || command.startsWith("zoom") ? 0 : 1);
+    QCOMPARE(met, command == "reduce indent" || command == "ruler" || command.endsWith("remove") || command.startsWith("zoom") ? 0
+                  : command.startsWith("image lowres")                                                                  ? 2
+                                                                                                                        : 1);
     if (command.endsWith("remove")) {
       const QString from = command.startsWith("picture") ? "selected picture" : command.contains("popup") ? "text" : "selected text";
       QCOMPARE(w->statusBar()->currentMessage(), "Link removed from the " + from + " (Undo brings it back).");
     }
 
     const std::string after = WindowHolds(*w);
-    if (command.startsWith("image transparent")) {
+    if (command.contains("transparent")) {
       TKDXoggetto* pictureObject = FirstBox(*w)->findChildren<TMyyImage*>().front()->Model()->GetPictureObject();
       const bool kept = !command.endsWith("cancel");
       QCOMPARE(PictureOf(*w)->GifTransparent(), kept);
       QCOMPARE(pictureObject->Record().I32(170), kept ? -1 : -2);
+      if (!kept && !gifFile.empty()) QVERIFY(FileBytes(PictureOf(*w)->ImageNameL()) == gifBefore);
     }
     if (caption.isEmpty()) {
       QCOMPARE(doc.UndoHistory().UndoSteps().size(), steps);
@@ -831,15 +904,17 @@ class TstCommandUndo : public QObject {
       QCOMPARE(ListedCaptions(*w), QStringList{caption} + listedBefore);
       QVERIFY(w->State().modified);
       // A transparency is the picture's own, shared by its placements: the page's view of it is as it was.
-      QVERIFY(after != shown || command.startsWith("image transparent"));
+      QVERIFY(after != shown || command.contains("transparent"));
       QVERIFY(UndoSteps(*w, undoBy, 1));
       QTest::qWait(20);
       QCOMPARE(doc.UndoHistory().UndoSteps().size(), steps);
       QCOMPARE(ListedCaptions(*w), listedBefore);
-      QVERIFY(WindowHolds(*w) == shown);
-      if (command.startsWith("image transparent")) {
+      // Taking back a picture's own step lays the pages showing it out again, after the event.
+      QTRY_VERIFY(WindowHolds(*w) == shown);
+      if (command.contains("transparent")) {
         QVERIFY(!PictureOf(*w)->GifTransparent());
         QCOMPARE(FirstBox(*w)->findChildren<TMyyImage*>().front()->Model()->GetPictureObject()->Record().I32(170), -2);
+        if (!gifFile.empty()) QVERIFY(FileBytes(PictureOf(*w)->ImageNameL()) == gifBefore);
       }
     }
     QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));

@@ -16,6 +16,7 @@
 #include "document/NewObject.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "document/undo/UndoGroup.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/TKDXpage.h"
 #include "textbox/formats/TKDXTextAttributes.h"
@@ -52,6 +53,8 @@ void ImageButtonClick(CommandContext& c) {
   TKDXbox* box = EditedTextBox(*c.editor);
   if (!box || box->ReadOnly()) return;
   ReadyGuard ready(c.state);
+  // The pictures placed and a transparency the chooser gave an album picture are one undo step.
+  UndoGroup step(c.document, "Object insertion");
   ImageChoiceRequest request;
   request.mode = 4;
   const ImageChoiceResult answer = c.services->ChooseImages(c, request);

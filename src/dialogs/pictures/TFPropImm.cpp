@@ -238,7 +238,7 @@ void TFPropImm::FormShow() {
   replace_->setEnabled(false);
   Release(replacement_);
   shown_ = lowRes_ = over_ = nullptr;
-  transparencyOf_ = nullptr;
+  transparency_.Forget();
   pictureChanged_ = changed_ = false;
   if (PlacedImage) {
     const TKDXrecord& r = PlacedImage->Record();
@@ -319,37 +319,17 @@ void TFPropImm::TransparencyToggled(bool on) {
   if (loading_ || !shown_) return;
   // The picture object is shared by every placement: the change shows at once and, once OK takes it,
   // holds throughout the e-book; Cancel puts the picture back as it was.
-  PictureRef picture = shown_->GetPicture();
-  if (!picture) return;
-  if (transparencyOf_ != shown_) {
-    PutTransparencyBack();
-    transparencyOf_ = shown_;
-    transparentWas_ = picture->GifTransparent();
-    transparencyFlagWas_ = shown_->Record().I32(170);
-  }
   setEnabled(false);
   display_->hide();
-  picture->ApplyTransparency(on);
-  shown_->Record().SetI32(170, on ? -1 : -2);
+  transparency_.Show(*shown_, on);
   display_->RefreshPicture();
   display_->show();
   setEnabled(true);
 }
 
-bool TFPropImm::TransparencyChanged() const {
-  if (!transparencyOf_) return false;
-  const PictureRef picture = transparencyOf_->GetPicture();
-  return picture && picture->GifTransparent() != transparentWas_;
-}
+bool TFPropImm::TransparencyChanged() const { return transparency_.Changed(); }
 
-void TFPropImm::PutTransparencyBack() {
-  TKDXoggetto* object = transparencyOf_;
-  transparencyOf_ = nullptr;
-  if (!object) return;
-  if (const PictureRef picture = object->GetPicture(); picture && picture->GifTransparent() != transparentWas_)
-    picture->ApplyTransparency(transparentWas_);
-  object->Record().SetI32(170, transparencyFlagWas_);
-}
+void TFPropImm::PutTransparencyBack() { transparency_.PutBack(); }
 
 void TFPropImm::AddLowRes() {
   if (!ChooseImage) return;
@@ -477,15 +457,9 @@ bool TFPropImm::FormOk() {
     changed_ = was != now;
   }
   if (!changed_) return true;
-  if (TKDXoggetto* object = transparencyOf_) {
-    // The transparency the box shows is the picture's from now on: the picture as it was is kept for
-    // undo first (the opener makes it one step with the placement's).
-    const bool on = !transparentWas_;
-    PutTransparencyBack();
-    if (object->Registered() && doc_.RecordObjectSnapshot) doc_.RecordObjectSnapshot(*object, "Modify image " + object->GetName());
-    if (const PictureRef picture = object->GetPicture()) picture->ApplyTransparency(on);
-    object->Record().SetI32(170, on ? -1 : -2);
-  }
+  // The transparency the box shows is the picture's from now on: the picture as it was is kept for
+  // undo first (the opener makes it one step with the placement's).
+  if (TKDXoggetto* object = transparency_.Object()) transparency_.Take(doc_, *object);
   if (PlacedImage && BeforeWrite) BeforeWrite();
   if (!PlacedImage) {
     PlacedImage = NewDocumentObject(&doc_, immagineNew);

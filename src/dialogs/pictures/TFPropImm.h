@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "dialogs/pictures/TransparencyPreview.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -96,9 +98,7 @@ class TFPropImm : public QDialog {
   bool pictureChanged_ = false;  // the shown picture changed in place while the dialog was open
   // The picture whose transparency the box changed for the preview, and what it had: put back unless
   // OK takes the change.
-  TKDXoggetto* transparencyOf_ = nullptr;
-  bool transparentWas_ = false;
-  int32_t transparencyFlagWas_ = 0;
+  TransparencyPreview transparency_;
   bool TransparencyChanged() const;
   void PutTransparencyBack();
   bool changed_ = false;

@@ -1,6 +1,7 @@
 // The image chooser.
 #include "dialogs/pictures/TFimmagini.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QApplication>
@@ -183,12 +184,12 @@ void TFimmagini::BuildAlbumTab(QWidget* page) {
   });
   connect(albumTransparent_, &QCheckBox::toggled, this, [this](bool on) {
     if (loading_) return;
-    // The picture is shared by every placement: the change shows at once throughout the e-book.
-    if (TKDXoggetto* o = albumList_->SelectedObject())
-      if (PictureRef p = o->GetPicture()) {
-        p->ApplyTransparency(on);
-        albumDisplay_->RefreshPicture();
-      }
+    // The picture is shared by every placement: the change shows at once throughout the e-book, and
+    // only OK keeps it.
+    if (TKDXoggetto* o = albumList_->SelectedObject()) {
+      transparency_.Show(*o, on);
+      albumDisplay_->RefreshPicture();
+    }
   });
 }
 
@@ -513,6 +514,8 @@ void TFimmagini::ReloadAlbum() {
 }
 
 void TFimmagini::FormClose() {
+  // Closed without OK (Cancel, Escape, the window's close box): a transparency ticked is taken back.
+  transparency_.PutBack();
   albumList_->clear();
   otherList_->clear();
   albumDisplay_->ShowPicture(nullptr);
@@ -582,6 +585,8 @@ void TFimmagini::SearchAlbum(const QString& text) {
 void TFimmagini::AlbumPreview() {
   loading_ = true;
   TKDXoggetto* o = albumList_->SelectedObject();
+  // The box was the picture shown before: another picture shown puts that one back.
+  if (transparency_.Object() && transparency_.Object() != o) transparency_.PutBack();
   PictureRef picture = o ? o->GetPicture() : nullptr;
   albumDisplay_->ShowPicture(picture);
   if (picture) albumDisplay_->resize(picture->Width(), picture->Height());
@@ -851,6 +856,8 @@ bool TFimmagini::TakeChoice() {
   if (!okEnabled_) return false;
   ChosenImage = nullptr;
   ChosenImages.clear();
+  // A transparency ticked on the album tab goes only with an album picture taken.
+  if (ActiveTab() != AlbumTab) transparency_.PutBack();
   auto take = [this](TKDXoggetto* o) {
     if (!o) return;
     ChosenImage = o;
@@ -863,17 +870,15 @@ bool TFimmagini::TakeChoice() {
       if (TKDXoggetto* only = albumList_->SelectedObject(); selected.empty() && only) selected.push_back(only);
       if (Mode != 4 && selected.size() > 1) selected.resize(1);
       for (TKDXoggetto* o : selected) take(o);
+      TKDXoggetto* previewed = transparency_.Object();
+      if (previewed && std::find(selected.begin(), selected.end(), previewed) == selected.end()) transparency_.PutBack();
+      // Only a GIF's transparency is the box's to set. Taken, it is a change of the e-book (one undo
+      // step), kept even when the dialog that asked for the picture is cancelled.
       if (Mode != 4) {
         ChosenImages.clear();
-        // Only a GIF's transparency is the box's to set; a change of it is a change of the e-book, kept
-        // even when the dialog that asked for the picture is cancelled.
-        if (ChosenImage && albumTransparent_->isEnabled()) {
-          const int32_t transparent = albumTransparent_->isChecked() ? -1 : -2;
-          if (std::as_const(*ChosenImage).Record().I32(170) != transparent) {
-            ChosenImage->Record().SetI32(170, transparent);
-            doc_.Modified = true;
-          }
-        }
+        if (ChosenImage && albumTransparent_->isEnabled()) transparency_.Take(doc_, *ChosenImage);
+      } else if (transparency_.Object()) {
+        transparency_.Take(doc_, *transparency_.Object());
       }
       break;
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/pictures/TransparencyPreview.h"
 #include "document/ObjectKinds.h"
 
 class QCheckBox;
@@ -131,6 +132,8 @@ class TFimmagini : public QDialog {
   std::string pendingSearch_;  // a disk search waiting for its folder to be read
   bool loading_ = false;
   bool okEnabled_ = false;
+  // The album picture whose transparency the box switched, put back unless OK takes it.
+  TransparencyPreview transparency_;
 
   QTabWidget* tabs_ = nullptr;
   QPushButton* ok_ = nullptr;

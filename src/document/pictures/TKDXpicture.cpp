@@ -15,6 +15,7 @@
 #include "document/pictures/PictureCodecs.h"
 #include "platform/OvClipbrd.h"
 #include "platform/RegularFile.h"
+#include "platform/SafeFile.h"
 
 namespace vellum {
 
@@ -406,6 +407,28 @@ void TKDXpicture::DecodeTo(QSize wanted) const {
 bool TKDXpicture::ApplyTransparency(bool on) {
   if (format_ != PictureFormat::Gif || name_.empty()) return false;
   const bool ok = SetGifTransparency(name_, on);
+  const std::string name = name_;
+  name_.clear();
+  SetImageNameL(name);
+  return ok;
+}
+
+bool TKDXpicture::RestoreFile(const std::vector<uint8_t>& bytes) {
+  if (name_.empty()) return false;
+  bool ok = true;
+  {
+    struct Active {
+      Active() { GifRewriteActive = true; }
+      ~Active() { GifRewriteActive = false; }
+    } active;
+    try {
+      TSafeFile file(name_);
+      file.Stream().WriteBuffer(bytes.data(), bytes.size());
+      file.Commit();
+    } catch (const EStreamError&) {
+      ok = false;
+    }
+  }
   const std::string name = name_;
   name_.clear();
   SetImageNameL(name);

@@ -79,6 +79,9 @@ class TKDXpicture {
   // For a GIF loaded from a named file: switches transparency in every frame, writes the file back and
   // loads it again; other pictures are left alone. False when nothing was changed.
   bool ApplyTransparency(bool on);
+  // For a picture loaded from a named file: writes bytes (what the file held before a change) over the
+  // file and loads it again. False when the file cannot be written.
+  bool RestoreFile(const std::vector<uint8_t>& bytes);
   // Puts the picture on the clipboard when it has one.
   void CopyToClipboard() const;
 

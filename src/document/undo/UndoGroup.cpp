@@ -16,7 +16,10 @@ QObject* GroupBackup::Restore() {
   while (!steps_.empty()) {
     std::unique_ptr<TKDXbackup> step = std::move(steps_.back());
     steps_.pop_back();
-    answer = step->TakeBack();
+    QObject* taken = step->TakeBack();
+    // A step with nothing to select (a picture's own) leaves what a newer step selects: the page it
+    // put back is shown.
+    if (!answer || taken != UndoNothingToSelect()) answer = taken;
   }
   return answer;
 }

@@ -15,7 +15,8 @@ class TKDXundoList;
 class GroupBackup : public TKDXbackup {
  public:
   GroupBackup(UndoDocument* document, const std::string& caption, std::vector<std::unique_ptr<TKDXbackup>> steps);
-  // Answers what the oldest step's restore answered: the state before the command.
+  // Answers what the oldest step's restore answered (the state before the command); a step with nothing
+  // to select leaves what a newer one answered.
   QObject* Restore() override;
   bool OutlivesPage() const override;
   size_t Size() const { return steps_.size(); }
