@@ -358,9 +358,10 @@ void TKDXbox::mousePressEvent(QMouseEvent* e) {
   SelectingByMouse = false;
   ShiftExtend = false;
   mouseSelecting_ = false;
-  // A right press on the selection of a read-only box leaves it whole: the menu that opens copies it.
-  const bool rightOnReadOnlySelection = e->button() == Qt::RightButton && IsReadOnly() && SelExists && PosInSelection(at);
-  if (!rightOutside && !rightOnReadOnlySelection) {
+  // A right press on the selection leaves it whole, the menu that opens acts on it: on the empty room
+  // of its lines as on its characters (where a drag of it may start), and in a read-only box.
+  const bool rightOnSelection = e->button() == Qt::RightButton && SelExists && PosInSelection(at) && !SelDragPending;
+  if (!rightOutside && !rightOnSelection) {
     // The focus moves first: a box losing it forgets its pending press.
     if (!SelDragPending) {
       if (IsReadOnly()) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <cctype>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -15,6 +16,8 @@
 #include "document/PageRecord.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "document/undo/TKDXundoList.h"
+#include "platform/OvClipbrd.h"
 #include "platform/UserPrompts.h"
 #include "text/TKDXparag.h"
 #include "textbox/TKDXbox.h"
@@ -210,6 +213,81 @@ class TstPagePopups : public QObject {
       QVERIFY(!beside->SelExists);
     } else {
       QVERIFY(page->TextAttributes().GetSelText().size() > cellText.size());
+    }
+    w.State().modified = false;
+    w.Editor()->Modified = false;
+  }
+
+  // A right click on the selection leaves it whole, on the empty room beside a selected line as on its
+  // letters: the menu's Cut takes the selected text off the page as one step, and Copy puts it on the
+  // clipboard.
+  void rightClickOnTheSelectionKeepsIt_data() {
+    QTest::addColumn<bool>("cut");
+    QTest::addColumn<bool>("besideTheLine");
+    for (bool cut : {true, false})
+      for (bool beside : {true, false})
+        QTest::addRow("%s, %s", cut ? "Cut" : "Copy", beside ? "beside the line" : "on a letter") << cut << beside;
+  }
+  void rightClickOnTheSelectionKeepsIt() {
+    QFETCH(bool, cut);
+    QFETCH(bool, besideTheLine);
+    ScriptedPrompts prompts;
+    const StartRequest request = ParseCommandLine({});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    w.resize(900, 700);
+    QVERIFY(ShowWindowOnFile(w, book_));
+    QVERIFY(w.State().editMode);
+    TKDXset& doc = w.Document();
+    TKDXbox* page = FirstBox(w);
+    QVERIFY(page);
+    // The first paragraph of words of the page's own, with one after it.
+    int32_t para = -1;
+    for (int32_t p = 0; p + 1 < page->Count() && para < 0; ++p) {
+      const TKDXparag* at = page->Paragraph(p);
+      if (at->Origin == poOwnText && at->Text().size() > 3 && std::isalpha(static_cast<unsigned char>(at->Text()[0])))
+        para = p;
+    }
+    QVERIFY(para >= 0);
+    const std::string paraText = page->Paragraph(para)->Text();
+    const TKDXtextPos letter = page->MeasurePos(ParaChar{para, 1});
+    QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, page->mapTo(&w, QPoint(letter.x + 2, letter.y + 3)));
+    QTRY_VERIFY(page->hasFocus());
+    QTest::keyClick(page, Qt::Key_F2, Qt::ControlModifier);  // Edit > Select all
+    QTRY_VERIFY(page->SelExists);
+    const std::string selected = page->TextAttributes().GetSelText();
+    QVERIFY(selected.size() > paraText.size());
+    const int32_t lineEnd = int32_t(paraText.size());
+    const TKDXtextPos end = page->MeasurePos(ParaChar{para, lineEnd});
+    const QPoint at = besideTheLine ? QPoint(std::min(end.x + 40, page->width() - 8), end.y + 3)
+                                    : QPoint(letter.x + 2, letter.y + 3);
+    const size_t steps = doc.UndoHistory().UndoSteps().size();
+    OvClipboard().Open();
+    OvClipboard().PutText("before");
+    OvClipboard().Close();
+    QTest::mouseClick(w.windowHandle(), Qt::RightButton, {}, page->mapTo(&w, at));
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
+    QVERIFY(page->SelExists);
+    QCOMPARE(page->TextAttributes().GetSelText(), selected);
+    QAction* item = nullptr;
+    for (QAction* a : menu->actions())
+      if (QRegularExpression(cut ? "^Taglia\\d+$" : "^Copia\\d+$").match(a->objectName()).hasMatch() && a->isVisible())
+        item = a;
+    QVERIFY2(item && item->isEnabled(), qPrintable(menu->objectName()));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    QTRY_VERIFY(!menu->isVisible());
+    std::string copied;
+    QVERIFY(OvClipboard().GetText(copied));
+    QVERIFY2(copied.find(paraText.substr(0, 3)) != std::string::npos, copied.c_str());
+    if (cut) {
+      QCOMPARE(doc.UndoHistory().UndoSteps().size(), steps + 1);
+      QVERIFY(page->Paragraph(0)->Text().find(paraText) == std::string::npos);
+      w.Action(CommandId::EditUndo)->trigger();
+      QTRY_VERIFY(FirstBox(w) && FirstBox(w)->Count() > para && FirstBox(w)->Paragraph(para)->Text() == paraText);
+    } else {
+      QCOMPARE(doc.UndoHistory().UndoSteps().size(), steps);
+      QCOMPARE(page->Paragraph(para)->Text(), paraText);
     }
     w.State().modified = false;
     w.Editor()->Modified = false;

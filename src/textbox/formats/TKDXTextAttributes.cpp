@@ -268,6 +268,7 @@ void TKDXTextAttributes::DeleteSelection(bool keyRun) {
     return;
   }
   const ParaChar s = box_.GetSelStart(), e = box_.GetSelEnd();
+  if (s == e) return;  // nothing selected: nothing changes, and no step says it did
   TKDXparag* first = box_.Paragraph(s.paragraph);
   TKDXparag* last = box_.Paragraph(e.paragraph);
   // Characters of one paragraph without inline objects: the step keeps them, not the paragraph.
