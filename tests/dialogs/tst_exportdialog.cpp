@@ -402,6 +402,75 @@ class TstExportDialog : public QObject {
     QCOMPARE(inode(site), folder);
   }
 
+  // Folders appearing or going elsewhere on the disk never move the folder chosen in the tree: the
+  // field keeps it and Export writes there. When the chosen folder itself goes, no other row takes its
+  // place: the export makes it again rather than writing into a neighbour.
+  void folderChosenInTheTreeStaysPut_data() {
+    QTest::addColumn<QStringList>("removed");
+    QTest::newRow("folders above its parent") << QStringList{"vellum-1", "vellum-2"};
+    QTest::newRow("inside an open folder above") << QStringList{"vellum-1/inner"};
+    QTest::newRow("a sibling above") << QStringList{"verifyL/a"};
+    QTest::newRow("a sibling below") << QStringList{"verifyL/zz"};
+    QTest::newRow("a folder below its parent") << QStringList{"zz-late"};
+    QTest::newRow("the chosen folder itself") << QStringList{"verifyL/html2"};
+  }
+  void folderChosenInTheTreeStaysPut() {
+    QFETCH(QStringList, removed);
+    const QString root = Out("stays");
+    QDir(root).removeRecursively();
+    for (const char* f : {"vellum-1/inner", "vellum-2", "verifyL/a", "verifyL/html2", "verifyL/tmp", "verifyL/zz", "zz-late"})
+      QDir().mkpath(root + "/" + f);
+    const QString chosen = root + "/verifyL/html2";
+    bool exported = false;
+    WhenExportShown([&](TFexp& d) {
+      d.findChild<QTabWidget*>()->setCurrentIndex(1);
+      TOvDirTree& tree = *d.FolderTree();
+      QVERIFY(tree.isVisible());
+      d.SetFolder(root.toStdString());
+      QVERIFY(ClickRow(tree, root + "/vellum-1/inner"));  // its level opened and read
+      QVERIFY(ClickRow(tree, chosen));
+      QCOMPARE(d.Folder(), (chosen + "/").toStdString());
+      for (const QString& r : removed) QVERIFY(QDir(root + "/" + r).removeRecursively());
+      for (const QString& r : removed) QTRY_VERIFY(!RowOf(tree, root + "/" + r).isValid());
+      QTest::qWait(100);
+      QCOMPARE(d.Folder(), (chosen + "/").toStdString());
+      QCOMPARE(tree.SelectedPath(), chosen.toStdString());
+      QCOMPARE(tree.currentIndex().isValid(), QFileInfo(chosen).isDir());
+      d.findChild<QPushButton*>("BOk")->click();
+      exported = true;
+    });
+    AuthoringCommands().Run(CommandId::ExportHtml, *c_);
+    QVERIFY(exported);
+    QVERIFY(!FilesIn(chosen, {"*.htm", "*.html"}).isEmpty());
+    QCOMPARE(QDir(root + "/verifyL/tmp").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+  }
+
+  // A file chosen in the list as the main file stays the main file when it goes from the disk: the
+  // list selects nothing in its place, and the name is not swapped for its neighbour's.
+  void mainFileChosenInTheListStaysPut() {
+    const QString root = Out("main-stays");
+    QDir(root).removeRecursively();
+    QDir().mkpath(root);
+    for (const char* f : {"a.rtf", "chosen.rtf", "next.rtf"}) std::ofstream((root + "/" + f).toStdString()) << "{\\rtf1}";
+    WhenExportShown([&](TFexp& d) {
+      d.findChild<QTabWidget*>()->setCurrentIndex(1);
+      QVERIFY(d.SelectFormat(kExportRtfOneFile));
+      TOvFileListView& list = *d.FileList();
+      d.SetFolder(root.toStdString());
+      QTRY_COMPARE(list.Entries().size(), size_t(3));
+      QVERIFY(ClickRow(list, root + "/chosen.rtf"));
+      QCOMPARE(d.MainFile(), std::string("chosen.rtf"));
+      QVERIFY(QFile::remove(root + "/chosen.rtf"));
+      QTRY_COMPARE(list.Entries().size(), size_t(2));
+      QTest::qWait(50);
+      QCOMPARE(d.MainFile(), std::string("chosen.rtf"));
+      QCOMPARE(list.SelectedFileName(), std::string());
+      QCOMPARE(d.Folder(), root.toStdString());
+      d.reject();
+    });
+    AuthoringCommands().Run(CommandId::ExportHtml, *c_);
+  }
+
   // File > Export... on RTF, one file: LibreOffice opens it and finds the pages' text and the table.
   void rtfOneFileIsReadByLibreOffice() {
     ExportOutcome got;

@@ -261,6 +261,78 @@ class TstFileBrowser : public QObject {
 
   // Opening or saving a document puts it on the desktop's list of recent files: one entry per file,
   // brought up to date on the next use; other entries stay.
+
+  // The folder chooser's folder is the one chosen: folders going elsewhere on the disk leave it chosen
+  // and shown; when it goes itself, no neighbour takes its place and Ok still gives it.
+  void chooserKeepsTheFolderChosen_data() {
+    QTest::addColumn<QStringList>("removed");
+    QTest::newRow("folders above its parent") << QStringList{"vellum-1", "vellum-2"};
+    QTest::newRow("a sibling above") << QStringList{"verifyL/a"};
+    QTest::newRow("a sibling below") << QStringList{"verifyL/zz"};
+    QTest::newRow("the chosen folder itself") << QStringList{"verifyL/html2"};
+  }
+  void chooserKeepsTheFolderChosen() {
+    QFETCH(QStringList, removed);
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    for (const char* f : {"vellum-1/inner", "vellum-2", "verifyL/a", "verifyL/html2", "verifyL/tmp", "verifyL/zz"})
+      fs::create_directories(root + "/" + f);
+    const std::string chosen = root + "/verifyL/html2";
+    TFolderChooser chooser;
+    chooser.show();
+    chooser.SetDirectory(root + "/vellum-1/inner");
+    chooser.SetDirectory(chosen);
+    QTRY_VERIFY(chooser.Tree->currentIndex().isValid());
+    QSignalSpy moves(chooser.Tree, &TOvDirTree::DirectoryChanged);
+    const QPersistentModelIndex parent = chooser.Tree->currentIndex().parent();
+    QTRY_COMPARE(chooser.Tree->model()->rowCount(parent), 4);  // verifyL's folders, read
+    for (const QString& r : removed) fs::remove_all(root + "/" + r.toStdString());
+    if (removed.front().startsWith("verifyL/")) QTRY_COMPARE(chooser.Tree->model()->rowCount(parent), 3);
+    QTest::qWait(300);
+    QCOMPARE(chooser.Tree->SelectedPath(), chosen);
+    QCOMPARE(moves.count(), 0);
+    if (fs::exists(chosen)) {
+      QVERIFY(chooser.Tree->currentIndex().isValid());
+      QCOMPARE(chooser.Tree->currentIndex().data().toString(), QString("html2"));
+    } else {
+      QVERIFY(!chooser.Tree->currentIndex().isValid());
+    }
+    chooser.BOk->click();
+    QCOMPARE(chooser.Directory(), chosen);
+  }
+
+  // Opening or saving a document puts it on the desktop's list of recent files: one entry per file,
+  // brought up to date on the next use; other entries stay.
+
+  void zzExperiment_data() {
+    QTest::addColumn<QStringList>("made");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QStringList>("removed");
+    QTest::newRow("grandparent level") << QStringList{"vellum-1", "vellum-2", "vellum-3", "verifyL/html", "verifyL/html2", "verifyL/tmp"} << "verifyL/html2" << QStringList{"vellum-1", "vellum-2", "vellum-3"};
+    QTest::newRow("one up") << QStringList{"vellum-1", "verifyL/html", "verifyL/html2", "verifyL/tmp"} << "verifyL/html2" << QStringList{"vellum-1"};
+    QTest::newRow("sibling") << QStringList{"verifyL/a", "verifyL/html2", "verifyL/tmp"} << "verifyL/html2" << QStringList{"verifyL/a"};
+    QTest::newRow("itself") << QStringList{"verifyL/a", "verifyL/html2", "verifyL/tmp"} << "verifyL/html2" << QStringList{"verifyL/html2"};
+    QTest::newRow("deep") << QStringList{"a1","a2", "b/c/d/x", "b/c/d/y", "b/c/d/z"} << "b/c/d/y" << QStringList{"a1","a2"};
+  }
+  void zzExperiment() {
+    QFETCH(QStringList, made);
+    QFETCH(QString, chosen);
+    QFETCH(QStringList, removed);
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    for (const QString& m : made) fs::create_directories(root + "/" + m.toStdString());
+    TOvDirTree tree;
+    tree.resize(400, 600);
+    tree.show();
+    QVERIFY(tree.SelectPath(root + "/" + chosen.toStdString()));
+    QTest::qWait(500);
+    QStringList moves;
+    connect(&tree, &TOvDirTree::DirectoryChanged, &tree, [&](const QString& f) { moves << f; });
+    for (const QString& r : removed) fs::remove_all(root + "/" + r.toStdString());
+    QTest::qWait(3000);
+    qDebug() << moves << QString::fromStdString(tree.SelectedPath());
+    QCOMPARE(tree.SelectedPath(), root + "/" + chosen.toStdString());
+  }
   void recentDocumentsList() {
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toUtf8());

@@ -104,32 +104,91 @@ void TOvDirTree::MakeModel() {
 
 void TOvDirTree::SetWatching(bool on) { model_->setOption(QFileSystemModel::DontWatchForChanges, !on); }
 
+// Marks the user's act or the owner's call for as long as it lasts.
+struct TOvDirTree::Acting {
+  explicit Acting(TOvDirTree* t) : tree(t) { ++tree->acting_; }
+  ~Acting() { --tree->acting_; }
+  TOvDirTree* tree;
+};
+
+void TOvDirTree::mousePressEvent(QMouseEvent* e) {
+  Acting act(this);
+  QTreeView::mousePressEvent(e);
+}
+void TOvDirTree::mouseMoveEvent(QMouseEvent* e) {
+  Acting act(this);
+  QTreeView::mouseMoveEvent(e);
+}
+void TOvDirTree::mouseReleaseEvent(QMouseEvent* e) {
+  Acting act(this);
+  QTreeView::mouseReleaseEvent(e);
+}
+void TOvDirTree::mouseDoubleClickEvent(QMouseEvent* e) {
+  Acting act(this);
+  QTreeView::mouseDoubleClickEvent(e);
+}
+void TOvDirTree::keyPressEvent(QKeyEvent* e) {
+  Acting act(this);
+  QTreeView::keyPressEvent(e);
+}
+
 void TOvDirTree::SelectionMoved() {
-  const std::string folder = SelectedPath();
+  if (holding_) return;
+  // The view moves its current row by itself when that row leaves the model (a folder removed, or one
+  // the model drops while it reads a folder again): that is no folder chosen.
+  if (!acting_) {
+    HoldChosen();
+    return;
+  }
+  chosen_ = CurrentPath();
   // Choosing a folder in the tree moves the linked list there; the list's own moves come back here.
-  if (list_ && !following_ && !folder.empty()) list_->SetDirectory(folder);
-  Q_EMIT DirectoryChanged(Q(folder));
+  if (list_ && !following_ && !chosen_.empty()) list_->SetDirectory(chosen_);
+  Q_EMIT DirectoryChanged(Q(chosen_));
+}
+
+// The current row goes back to the folder chosen once the model has settled; where that folder is
+// gone, no row is current and the folder stays chosen.
+void TOvDirTree::HoldChosen() {
+  QMetaObject::invokeMethod(this, [this] {
+    if (acting_ || CurrentPath() == chosen_) return;
+    holding_ = true;
+    std::error_code ec;
+    const bool there = !chosen_.empty() && fs::is_directory(chosen_, ec);
+    const QModelIndex i = there ? proxy_->mapFromSource(model_->index(Q(chosen_))) : QModelIndex();
+    if (i.isValid()) {
+      for (QModelIndex p = i.parent(); p.isValid(); p = p.parent()) expand(p);
+      setCurrentIndex(i);
+    } else {
+      selectionModel()->clear();
+    }
+    holding_ = false;
+  }, Qt::QueuedConnection);
 }
 
 bool TOvDirTree::SelectPath(const std::string& path) {
   const std::string folder = WithoutSlash(path);
   std::error_code ec;
   if (folder.empty() || !fs::is_directory(folder, ec)) return false;
-  if (folder == SelectedPath()) return true;
+  if (folder == CurrentPath()) {
+    chosen_ = folder;
+    return true;
+  }
   const QModelIndex i = proxy_->mapFromSource(model_->index(Q(folder)));
   if (!i.isValid()) return false;
+  Acting act(this);
   for (QModelIndex p = i.parent(); p.isValid(); p = p.parent()) expand(p);
   setCurrentIndex(i);
   scrollTo(i);
   return true;
 }
 
-std::string TOvDirTree::SelectedPath() const {
+std::string TOvDirTree::CurrentPath() const {
   const QModelIndex i = currentIndex();
   return i.isValid() ? S(model_->filePath(proxy_->mapToSource(i))) : std::string();
 }
 
 void TOvDirTree::Rebuild() {
+  Acting act(this);
   const std::string before = SelectedPath();
   following_ = true;  // the folder stays the same for the linked list
   MakeModel();

@@ -27,7 +27,9 @@ class TOvDirTree : public QTreeView, public FolderFollower {
   // Selects and shows an existing folder (its levels opened); false when it does not exist or one of
   // its levels is not shown.
   bool SelectPath(const std::string& path);
-  std::string SelectedPath() const;
+  // The folder chosen: by the user in the tree or through SelectPath. Folders coming or going on the
+  // disk never change it; when it goes itself, it stays chosen and no row shows as selected.
+  std::string SelectedPath() const { return chosen_; }
   // Reads the folders again; the folder selected before stays selected, else its nearest level that
   // still exists and is shown.
   void Rebuild();
@@ -53,15 +55,29 @@ class TOvDirTree : public QTreeView, public FolderFollower {
  Q_SIGNALS:
   void DirectoryChanged(const QString& folder);
 
+ protected:
+  // The user's own moves: within them a new current row is a folder chosen.
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+
  private:
+  struct Acting;
   void MakeModel();
   void SelectionMoved();
+  std::string CurrentPath() const;
+  void HoldChosen();
 
   QFileSystemModel* model_ = nullptr;
   DirTreeProxy* proxy_ = nullptr;
   QPointer<TOvFileListView> list_;
   std::function<bool(const std::string&)> onAddDir_;
   bool following_ = false;  // selecting the folder the linked list moved to
+  std::string chosen_;
+  int acting_ = 0;         // inside the user's act or the owner's call
+  bool holding_ = false;   // putting the current row back on the folder chosen
 };
 
 // The folder chooser: the tree with the text above it, "New folder", Ok and Cancel.

@@ -377,6 +377,16 @@ void TOvFileListView::keyPressEvent(QKeyEvent* e) {
   QTreeView::keyPressEvent(e);
 }
 
+// An entry selected that goes from the disk leaves nothing selected: the view alone would select its
+// neighbour, a file the user never chose.
+void TOvFileListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+  const QModelIndex current = currentIndex();
+  if (current.isValid() && current.parent() == parent && current.row() >= start && current.row() <= end &&
+      selectionModel())
+    selectionModel()->clear();
+  QTreeView::rowsAboutToBeRemoved(parent, start, end);
+}
+
 void TOvFileListView::Activate(const QModelIndex& index) {
   const std::string path = ItemFileName(index);
   if (path.empty()) return;

@@ -96,6 +96,7 @@ class TOvFileListView : public QTreeView {
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
 
  private:
   void Activate(const QModelIndex& index);
