@@ -69,8 +69,11 @@ void ExpectNothingLeftIn(const QString& folder) {
   QVERIFY2(left.isEmpty(), qPrintable("left: " + left.join(", ")));
 }
 
-bool PrivateFolderIn(const QString& folder) {
-  return !QDir(folder).entryList({"vellum-*"}, QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
+// Whether a program keeps its running marker or its sockets in the runtime folder inside folder.
+bool RuntimeEntriesIn(const QString& folder) {
+  for (const QString& runtime : QDir(folder).entryList({"runtime-*"}, QDir::Dirs | QDir::NoDotAndDotDot))
+    if (!QDir(folder + "/" + runtime).entryList({"vellum-*"}, QDir::Files | QDir::System).isEmpty()) return true;
+  return false;
 }
 
 // The signal sent twice: the second arrives while the program still ends after the first, and ends it
@@ -220,8 +223,8 @@ class TstTempFolders : public QObject {
     QTest::newRow("help viewer INT twice") << "scrivel /HELP" << SIGINT << true;
   }
 
-  // The program shows the e-book (its private folder made, its sockets listening), is sent the signal,
-  // and ends leaving nothing.
+  // The program shows the e-book (its running marker or sockets in place; opening an e-book makes no
+  // private folder), is sent the signal, and ends leaving nothing.
   void programEndedBySignal() {
     QFETCH(QString, program);
     QFETCH(int, signal);
@@ -235,9 +238,9 @@ class TstTempFolders : public QObject {
     p.start(QString(VELLUM_BIN_DIR) + "/" + binary, arguments << book_);
     QVERIFY(p.waitForStarted());
     const auto pid = static_cast<pid_t>(p.processId());
-    const bool shown = WaitFor([&] { return HasOpen(pid, book_) && PrivateFolderIn(tmp); }, 120000);
+    const bool shown = WaitFor([&] { return HasOpen(pid, book_) && RuntimeEntriesIn(tmp); }, 120000);
     if (!shown) End(p);
-    QVERIFY2(shown, "the e-book was never opened, or no private folder was made");
+    QVERIFY2(shown, "the e-book was never opened, or the program keeps nothing in its runtime folder");
     QTest::qWait(500);
     if (twice) SignalTwice(pid, signal);
     else QCOMPARE(::kill(pid, signal), 0);
