@@ -36,6 +36,7 @@
 #include "dialogs/pictures/PicturesPackage.h"
 #include "dialogs/pictures/TFPropImm.h"
 #include "dialogs/pictures/TFimmagini.h"
+#include "dialogs/tables/TFnewTab.h"
 #include "dialogs/tables/TFtabelle.h"
 #include "dialogs/tables/TablesPackage.h"
 #include "dialogs/styles/TFontDialog.h"
@@ -409,6 +410,15 @@ class TstCommandUndo : public QObject {
     QTest::newRow("Insert > Image..., album GIF, Transparent ticked, OK") << "chooser transparent" << "Object insertion" << "Ctrl+Z";
     QTest::newRow("Image > Properties..., low-resolution picture, Transparent ticked, Cancel") << "image lowres transparent cancel" << "" << "Edit > Undo";
     QTest::newRow("Image > Properties..., low-resolution picture, Transparent ticked, OK") << "image lowres transparent" << "Image properties" << "Edit > Undo";
+    // The chooser opened from a dialog for a background picture: the dialog's OK makes what it changes
+    // and the picture's transparency one step; the dialog cancelled after the chooser's OK takes the
+    // transparency back.
+    QTest::newRow("Page properties..., background image, Transparent ticked, OK") << "page background transparent" << "Page properties" << "Edit > Undo";
+    QTest::newRow("Page properties..., background image, Transparent ticked, Cancel") << "page background transparent opener cancel" << "" << "Edit > Undo";
+    QTest::newRow("Table/cell properties..., background image, Transparent ticked, OK") << "table background transparent" << "Modify table" << "Ctrl+Z";
+    QTest::newRow("Table/cell properties..., background image, Transparent ticked, Cancel") << "table background transparent opener cancel" << "" << "Edit > Undo";
+    QTest::newRow("Insert > Table..., picture layout, Transparent ticked, OK") << "new table background transparent" << "Object insertion" << "Ctrl+Z";
+    QTest::newRow("Insert > Table..., picture layout, Transparent ticked, Cancel") << "new table background transparent opener cancel" << "" << "Edit > Undo";
     QTest::newRow("Image > 50%") << "zoom 50" << "Image resize" << "Ctrl+Z";
     QTest::newRow("Image > 100% on a picture at 100%") << "zoom unchanged" << "" << "Edit > Undo";
     // A quick special link to the cover, then shown in a new browser window.
@@ -454,6 +464,10 @@ class TstCommandUndo : public QObject {
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
     TKDXset& doc0 = w->Document();
+    if (command.contains("background transparent")) {
+      InstallPictureDialogs(w->Services());
+      QVERIFY(MakeOpaqueGifPicture(*w, home_.path()));
+    }
     if (command.startsWith("table")) {
       InstallTableDialogs(w->Services());
       QVERIFY(ClickIntoTable(*w));
@@ -561,8 +575,8 @@ class TstCommandUndo : public QObject {
       const QPoint at = SpecialLinkAt(*w, box, false);
       QVERIFY(box && at.x() >= 0);
       ClickByHand(*w, box, at);
-    } else if (command.startsWith("chooser")) {
-      // The caret at the end of the body words, where Insert > Image puts the picture.
+    } else if (command.startsWith("chooser") || command.startsWith("new table")) {
+      // The caret at the end of the body words, where Insert > Image (or Table) puts its object.
       QVERIFY(SelectBodyWords(*w));
       QTest::keyClick(w->windowHandle(), Qt::Key_End);
     } else if (command.contains("key") || command.contains("button")) {
@@ -574,7 +588,9 @@ class TstCommandUndo : public QObject {
     const size_t steps = doc.UndoHistory().UndoSteps().size();
     const QStringList listedBefore = ListedCaptions(*w);
     // The GIF's file as the e-book's picture holds it, which a save writes.
-    const std::string gifFile = command.contains("lowres") || command.startsWith("chooser") ? PictureOf(*w)->ImageNameL() : std::string();
+    const std::string gifFile = command.contains("lowres") || command.startsWith("chooser") || command.contains("background transparent")
+                                    ? PictureOf(*w)->ImageNameL()
+                                    : std::string();
     const QByteArray gifBefore = gifFile.empty() ? QByteArray() : FileBytes(gifFile);
     QVERIFY(gifFile.empty() || !gifBefore.isEmpty());
     const std::string shown = WindowHolds(*w);
@@ -617,7 +633,8 @@ class TstCommandUndo : public QObject {
           const int32_t footer = HeaderFooter::ReadFrom(w->Services().CurrentPageView()->EditCopy()->Record()).footer;
           d->RGfoot[footer == HeaderFooter::None ? TFpropTesto::PartGlobal : TFpropTesto::PartNone]->click();
         }
-        d->BOk->click();
+        if (command.contains("background transparent")) d->BVisImmagine->click();  // the chooser, answered below
+        (command.endsWith("opener cancel") ? d->BAnnulla : d->BOk)->click();
       } else if (auto* d = dynamic_cast<TFimmagini*>(&dialog)) {
         // The page's GIF clicked in the album list, its Transparent box ticked: every placement shows it.
         TKDXoggetto* gif = FirstBox(*w)->findChildren<TMyyImage*>().front()->Model()->GetPictureObject();
@@ -634,7 +651,8 @@ class TstCommandUndo : public QObject {
         QVERIFY(transparent && transparent->isEnabled() && !transparent->isChecked());
         transparent->click();
         QVERIFY(PictureOf(*w)->GifTransparent());
-        d->findChild<QPushButton*>(command.endsWith("cancel") ? "BAnnulla" : "BOk")->click();
+        const bool cancel = command.endsWith("cancel") && !command.endsWith("opener cancel");
+        d->findChild<QPushButton*>(cancel ? "BAnnulla" : "BOk")->click();
       } else if (auto* d = dynamic_cast<TFPropImm*>(&dialog)) {
         if (command == "image alt") d->AltText().setText("A picture of the sample");
         // The low-resolution picture's button opens the chooser, answered above.
@@ -680,7 +698,8 @@ class TstCommandUndo : public QObject {
           d->PageControl->setCurrentIndex(1);
           d->EsizeCol->SetValue(d->EsizeCol->Value() == 30 ? 40 : 30);
         }
-        d->BOk->click();
+        if (command.contains("background transparent")) d->BVisImmagine->click();  // the chooser, answered above
+        (command.endsWith("opener cancel") ? d->BCancel : d->BOk)->click();
       });
       watch.start();
       if (command == "table popup") {
@@ -695,7 +714,7 @@ class TstCommandUndo : public QObject {
       } else {
         QVERIFY(ChooseMenuItem(*w, CommandId::TableProperties));
       }
-      QTRY_COMPARE(met, 1);
+      QTRY_COMPARE(met, command.contains("background transparent") ? 2 : 1);
     } else if (command.startsWith("object") || command.startsWith("media")) {
       // The object's properties, a dialog with its own loop, answered once it shows. The
       // save showed the page again: the view is found anew.
@@ -744,6 +763,23 @@ class TstCommandUndo : public QObject {
       QVERIFY(ChooseMenuItem(*w, CommandId::ImageProperties));
     } else if (command.startsWith("chooser")) {
       QVERIFY(ChooseMenuItem(*w, CommandId::InsertImage));
+    } else if (command.startsWith("new table")) {
+      // The new-table dialog runs its own loop: answered once it shows, with a layout of the picture.
+      InstallTableDialogs(w->Services());
+      QTimer watch;
+      watch.setInterval(20);
+      QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<TFnewTab*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible()) return;
+        ++met;
+        d->ListBox1->setCurrentRow(1);
+        d->BVisImmagine->click();  // the chooser, answered above
+        QVERIFY(d->RBimg->isChecked());
+        (command.endsWith("opener cancel") ? d->BCancel : d->BOk)->click();
+      });
+      watch.start();
+      QVERIFY(ChooseMenuItem(*w, CommandId::InsertTable));
+      QTRY_COMPARE(met, 2);
     } else if (command.startsWith("zoom")) {
       QVERIFY(ChooseMenuItem(*w, command == "zoom 50" ? CommandId::ImageZoom50 : CommandId::ImageZoom100));
     } else if (command.startsWith("area")) {
@@ -876,7 +912,7 @@ class TstCommandUndo : public QObject {
     QTest::qWait(20);  // messages the command posted (a page shown again) are handled
     SetModalAnswerer(nullptr);
     QCOMPARE(met, command == "reduce indent" || command == "ruler" || command.endsWith("remove") || command.startsWith("zoom") ? 0
-                  : command.startsWith("image lowres")                                                                  ? 2
+                  : command.startsWith("image lowres") || command.contains("background transparent")            ? 2
                                                                                                                         : 1);
     if (command.endsWith("remove")) {
       const QString from = command.startsWith("picture") ? "selected picture" : command.contains("popup") ? "text" : "selected text";

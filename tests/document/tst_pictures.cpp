@@ -2,6 +2,7 @@
 // placed pictures of outside files, bitmaps and replacing a picture's content.
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QtTest>
 #include <cstdlib>
@@ -399,6 +400,89 @@ class TstPictures : public QObject {
     QCOMPARE(image.size(), decoded);
     QCOMPARE(DecodedPictureBytes() - before, int64_t(decoded.width()) * decoded.height() * 4);
     QCOMPARE(qRed(image.pixel(decoded.width() / 2, decoded.height() / 2)), 200);
+  }
+
+  // The rewrite keeps every pixel and block of a GIF made the way other programs make them: an
+  // interlaced frame, a frame with its own colour map, a comment split over two sub-blocks. Switched on
+  // and off again, each frame decodes as the original did; switched on, only the corner's colour is
+  // clear.
+  void gifTransparencyRewriteKeepsEveryPixel() {
+    std::vector<uint8_t> original;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&original, [](GifFileType* g, const GifByteType* d, int n) {
+      auto* v = static_cast<std::vector<uint8_t>*>(g->UserData);
+      v->insert(v->end(), d, d + n);
+      return n;
+    }, &error);
+    QVERIFY(gif);
+    GifColorType global[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    GifColorType local[4] = {{10, 20, 30}, {200, 100, 0}, {0, 100, 200}, {250, 250, 250}};
+    ColorMapObject* globalMap = GifMakeMapObject(4, global);
+    ColorMapObject* localMap = GifMakeMapObject(4, local);
+    EGifSetGifVersion(gif, true);
+    const int w = 9, h = 13;
+    QCOMPARE(EGifPutScreenDesc(gif, w, h, 2, 0, globalMap), GIF_OK);
+    EGifPutExtensionLeader(gif, COMMENT_EXT_FUNC_CODE);
+    EGifPutExtensionBlock(gif, 5, "first");
+    EGifPutExtensionBlock(gif, 6, "second");
+    EGifPutExtensionTrailer(gif);
+    // Each row its own pattern, so rows written out of order show.
+    auto pixel = [](int frame, int x, int y) { return GifPixelType((x + 2 * y + frame) % 4); };
+    std::vector<GifPixelType> line(w);
+    for (int frame = 0; frame < 2; ++frame) {
+      QCOMPARE(EGifPutImageDesc(gif, 0, 0, w, h, frame == 0, frame == 1 ? localMap : nullptr), GIF_OK);
+      std::vector<int> order;
+      if (frame == 0) {
+        const int first[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass)
+          for (int y = first[pass]; y < h; y += step[pass]) order.push_back(y);
+      } else {
+        for (int y = 0; y < h; ++y) order.push_back(y);
+      }
+      for (int y : order) {
+        for (int x = 0; x < w; ++x) line[size_t(x)] = pixel(frame, x, y);
+        QCOMPARE(EGifPutLine(gif, line.data(), w), GIF_OK);
+      }
+    }
+    GifFreeMapObject(globalMap);
+    GifFreeMapObject(localMap);
+    QCOMPARE(EGifCloseFile(gif, &error), GIF_OK);
+
+    auto frames = [](const std::vector<uint8_t>& bytes) {
+      QByteArray data(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+      QBuffer buffer(&data);
+      QImageReader reader(&buffer, "GIF");
+      QList<QImage> all;
+      for (QImage f; reader.read(&f);) all.append(f.convertToFormat(QImage::Format_ARGB32));
+      return all;
+    };
+    const QList<QImage> before = frames(original);
+    QCOMPARE(before.size(), 2);
+    QCOMPARE(before[0].pixel(3, 5), qRgb(255, 0, 0));        // index (3 + 10) % 4 in the global map
+    QCOMPARE(before[1].pixel(3, 5), qRgb(0, 100, 200));      // index (3 + 10 + 1) % 4 in its own map
+
+    std::vector<uint8_t> on, off;
+    QVERIFY(SetGifTransparencyInBytes(original, true, on));
+    QVERIFY(SetGifTransparencyInBytes(on, false, off));
+    for (const auto& f : giffixture::ReadTransparency(off)) QVERIFY(!f.on);
+    QCOMPARE(frames(off), before);
+    // The comment keeps both its sub-blocks, in order.
+    const QByteArray rewritten(reinterpret_cast<const char*>(off.data()), qsizetype(off.size()));
+    QVERIFY(rewritten.startsWith("GIF89a"));
+    QVERIFY(rewritten.contains(QByteArray("\x21\xfe\x05" "first" "\x06" "second" "\x00", 16)));
+
+    const QList<QImage> clear = frames(on);
+    QCOMPARE(clear.size(), 2);
+    for (int frame = 0; frame < 2; ++frame) {
+      const GifPixelType corner = pixel(frame, 0, h - 1);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          // The second frame's clear pixels show the first frame under them.
+          const bool shouldClear = pixel(frame, x, y) == corner;
+          if (frame == 0) QCOMPARE(qAlpha(clear[0].pixel(x, y)) == 0, shouldClear);
+          if (!shouldClear) QCOMPARE(clear[frame].pixel(x, y), before[frame].pixel(x, y));
+        }
+    }
   }
 
   // Switching transparency marks every frame with its bottom-left pixel's index and writes the file

@@ -146,11 +146,17 @@ void DropPictureFile(CommandContext& c, const std::string& file) {
   ImageChoiceRequest choice;
   choice.mode = 3;
   choice.initialFile = file;
+  // The picture placed and a transparency the chooser gave an album picture are one undo step; the
+  // placement cancelled takes that picture back too.
+  UndoGroup step(c.document, "Object insertion");
+  const bool documentWasModified = c.document.Modified;
   const ImageChoiceResult chosen = c.services->ChooseImages(c, choice);
   if (chosen.ok && chosen.chosenImage) {
     PlacedImageRequest request;
     request.newPlacement = chosen.chosenImage;  // the dialog keeps it from here on
     const PlacedImageResult placed = c.services->EditPlacedImage(c, request);
+    // The picture as it was: the e-book is as unmodified as before.
+    if (!placed.ok && step.TakeBack() && !documentWasModified) c.document.Modified = false;
     std::unique_ptr<TKDXoggetto> placement(placed.ok ? placed.placed : nullptr);
     if (placement && target && target->TextAttributes().InsertObject(std::move(placement), true)) Modified(c);
   }

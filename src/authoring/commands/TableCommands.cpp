@@ -13,6 +13,7 @@
 #include "authoring/commands/CommandAreas.h"
 #include "authoring/commands/DialogServices.h"
 #include "authoring/commands/EditCommands.h"
+#include "document/undo/UndoGroup.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "textbox/CellBox.h"
@@ -69,9 +70,17 @@ void TableButtonClick(CommandContext& c) {
   TKDXbox* box = EditedTextBox(*c.editor);
   if (!box || box->ReadOnly()) return;
   ReadyGuard ready(c.state);
+  // The table placed and a transparency the picture chooser gave its picture are one undo step; Cancel
+  // takes that picture back too.
+  UndoGroup step(c.document, "Object insertion");
+  const bool documentWasModified = c.document.Modified;
   NewTableResult answer = c.services->AskNewTable(c);
   std::unique_ptr<TKDXoggetto> image(answer.image && !answer.image->Registered() ? answer.image : nullptr);
-  if (!answer.ok) return;
+  if (!answer.ok) {
+    // The picture as it was: the e-book is as unmodified as before.
+    if (step.TakeBack() && !documentWasModified) c.document.Modified = false;
+    return;
+  }
   int32_t imageIndex = -1;
   if (answer.image && answer.values.useImage && answer.values.layout >= 1) {
     if (!answer.image->Registered()) answer.image->Register(-1);
@@ -94,6 +103,10 @@ void ProprietaTabellaClick(CommandContext& c) {
     int row = -1, column = -1;
     if (t.cell) t.view->CellPosition(t.cell, row, column);
     const TablePropertiesValues shown = values;
+    // What OK changes and a transparency the picture chooser took are one undo step; Cancel takes that
+    // picture back too.
+    UndoGroup step(c.document, "Modify table");
+    const bool documentWasModified = c.document.Modified;
     const bool ok = c.services->EditTableProperties(c, values);
     // The table (or its cell) may have gone while the dialog was open: checked again before OK applies.
     // OK with the values as shown changes nothing and records no undo step. The cell page only being
@@ -111,6 +124,8 @@ void ProprietaTabellaClick(CommandContext& c) {
     // Pictures chosen in the dialog and not kept by the table go.
     if (values.image && values.image != tableImage && !values.image->Registered()) delete values.image;
     if (values.cellImage && values.cellImage != cellImage && !values.cellImage->Registered()) delete values.cellImage;
+    // Last: taking a picture back puts its object as it was in the e-book's place.
+    if (!ok && step.TakeBack() && !documentWasModified) c.document.Modified = false;
   });
 }
 

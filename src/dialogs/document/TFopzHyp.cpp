@@ -21,6 +21,7 @@
 #include "authoring/commands/DialogServices.h"
 #include "authoring/widgets/TFColorComboBox.h"
 #include "common/NameText.h"
+#include "document/undo/UndoGroup.h"
 #include "document/PageRecord.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
@@ -647,8 +648,16 @@ bool EditHypertextOptions(CommandContext& c, bool showPasswords) {
   // With no unsaved change, the saved file holds the passwords the pages show now.
   const bool saved = !c.document.Modified && !c.state.modified && !c.window.EditorModified();
   d.DocumentWasSaved = saved;
+  // A transparency the picture chooser gave the background picture goes with what OK changes; Cancel
+  // takes it back.
+  UndoGroup step(c.document, "Hypertext properties");
+  const bool documentWasModified = c.document.Modified;
   d.FormShow();
-  if (ExecModal(d) != 1) return false;
+  if (ExecModal(d) != 1) {
+    // The picture as it was: the e-book is as unmodified as before.
+    if (step.TakeBack() && !documentWasModified) c.document.Modified = false;
+    return false;
+  }
   // OK with nothing changed leaves the e-book unmodified.
   if (SameHypertextOptions(d.Before(), d.Result())) return true;
   d.ReleaseBackgroundImage();

@@ -22,6 +22,7 @@
 #include "dialogs/wrapper/TFloatListBox.h"
 #include "dialogs/wrapper/TFwrapper.h"
 #include "dialogs/wrapper/TWrapperPanel.h"
+#include "document/undo/UndoGroup.h"
 #include "document/PageRecord.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
@@ -477,10 +478,18 @@ bool EditPageProperties(CommandContext& c, const PagePropertiesRequest& request)
   d.EditPasswords = [&c] {
     if (c.services) c.services->EditHypertextOptions(c, true);
   };
+  // What OK changes of the page and a picture's transparency its chooser took are one undo step;
+  // Cancel takes that picture back too.
+  UndoGroup step(c.document, "Page properties");
+  const bool documentWasModified = c.document.Modified;
   if (!d.FormShow()) return false;
   PageProperties before;
   if (view) before = PageProperties::Of(*view);
-  if (ExecModal(d) != 1) return false;
+  if (ExecModal(d) != 1) {
+    // The picture as it was: the e-book is as unmodified as before.
+    if (step.TakeBack() && !documentWasModified) c.document.Modified = false;
+    return false;
+  }
   // A frame given another page has another page view by now.
   // Only what OK changed marks the page and the e-book modified.
   bool changed = d.FrameChanged() || !(guard && guard->EditCopy() == page);

@@ -3,6 +3,9 @@
 
 #include <utility>
 
+#include <QApplication>
+#include <QWidget>
+
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "document/pictures/TKDXpicture.h"
@@ -13,6 +16,13 @@ namespace vellum {
 namespace {
 constexpr int kTransparencyField = 170;  // -1 transparent, -2 not
 constexpr int64_t kMostKept = 256LL * 1024 * 1024;
+
+// The picture is shared by every placement, table and page background: every window showing one is
+// painted again.
+void RepaintViews() {
+  for (QWidget* w : QApplication::allWidgets())
+    if (w->isVisible()) w->update();
+}
 }  // namespace
 
 bool TransparencyPreview::Show(TKDXoggetto& object, bool on) {
@@ -31,8 +41,9 @@ bool TransparencyPreview::Show(TKDXoggetto& object, bool on) {
   }
   if (picture->GifTransparent() == on) return true;
   // Switched back to what it had: the very bytes it had, not a rewrite of them.
-  if (on == was_) return picture->RestoreFile(bytes_);
-  return picture->ApplyTransparency(on);
+  const bool ok = on == was_ ? picture->RestoreFile(bytes_) : picture->ApplyTransparency(on);
+  RepaintViews();
+  return ok;
 }
 
 bool TransparencyPreview::Changed() const {
@@ -47,7 +58,10 @@ void TransparencyPreview::PutBack() {
   if (!object) return;
   const PictureRef picture = object->GetPicture();
   // The picture still reads the file kept: its bytes go back, whatever the switches made of them.
-  if (picture && picture->ImageNameL() == file_) picture->RestoreFile(bytes_);
+  if (picture && picture->ImageNameL() == file_) {
+    picture->RestoreFile(bytes_);
+    RepaintViews();
+  }
   file_.clear();
   bytes_.clear();
 }
@@ -68,6 +82,7 @@ bool TransparencyPreview::Take(TKDXset& doc, TKDXoggetto& object) {
     if (const PictureRef now = object.GetPicture()) now->ApplyTransparency(on);
   object.Record().SetI32(kTransparencyField, flag);
   if (object.Registered()) doc.Modified = true;
+  RepaintViews();
   return true;
 }
 

@@ -306,45 +306,55 @@ bool SetGifTransparencyInBytes(const std::vector<uint8_t>& in, bool on, std::vec
     if (d.Height > 1 && d.Width > 0 && frame.RasterBits)
       gce->Bytes[3] = frame.RasterBits[size_t(d.Height - 1) * size_t(d.Width)];
   }
+  // The frames are written straight from the decoder's copy: the encoder is given no frames of its own
+  // to hold, so closing the two files frees everything either allocated, on every path.
   std::vector<uint8_t> bytes;
   GifFileType* gifOut = ok ? EGifOpen(&bytes, WriteToVector, &error) : nullptr;
   if (!gifOut) {
     DGifCloseFile(gifIn, &error);
     return false;
   }
-  gifOut->SWidth = gifIn->SWidth;
-  gifOut->SHeight = gifIn->SHeight;
-  gifOut->SColorResolution = gifIn->SColorResolution;
-  gifOut->SBackGroundColor = gifIn->SBackGroundColor;
-  gifOut->AspectByte = gifIn->AspectByte;
-  if (gifIn->SColorMap) gifOut->SColorMap = GifMakeMapObject(gifIn->SColorMap->ColorCount, gifIn->SColorMap->Colors);
-  for (int i = 0; ok && i < gifIn->ImageCount; ++i) {
-    const SavedImage& from = gifIn->SavedImages[i];
-    SavedImage* to = GifMakeSavedImage(gifOut, &from);
-    ok = to != nullptr;
-    if (!ok) break;
-    // Whether the copy brings the frame's extension blocks differs between giflib versions (this one
-    // leaves them out): the blocks are added here, each copied.
-    to->ExtensionBlocks = nullptr;
-    to->ExtensionBlockCount = 0;
-    for (int k = 0; ok && k < from.ExtensionBlockCount; ++k) {
-      const ExtensionBlock& b = from.ExtensionBlocks[k];
-      ok = GifAddExtensionBlock(&to->ExtensionBlockCount, &to->ExtensionBlocks, b.Function, b.ByteCount, b.Bytes) ==
-           GIF_OK;
+  auto putExtensions = [gifOut](const ExtensionBlock* blocks, int count) {
+    for (int k = 0; k < count; ++k) {
+      const ExtensionBlock& b = blocks[k];
+      if (b.Function != CONTINUE_EXT_FUNC_CODE && EGifPutExtensionLeader(gifOut, b.Function) != GIF_OK) return false;
+      if (EGifPutExtensionBlock(gifOut, b.ByteCount, b.Bytes) != GIF_OK) return false;
+      if ((k == count - 1 || blocks[k + 1].Function != CONTINUE_EXT_FUNC_CODE) && EGifPutExtensionTrailer(gifOut) != GIF_OK)
+        return false;
     }
-  }
-  for (int i = 0; ok && i < gifIn->ExtensionBlockCount; ++i) {
-    const ExtensionBlock& b = gifIn->ExtensionBlocks[i];
-    ok = GifAddExtensionBlock(&gifOut->ExtensionBlockCount, &gifOut->ExtensionBlocks, b.Function, b.ByteCount,
-                              b.Bytes) == GIF_OK;
-  }
-  DGifCloseFile(gifIn, &error);
-  if (!ok) {
-    EGifCloseFile(gifOut, &error);
+    return true;
+  };
+  // The version stamp is written with the screen: GIF89a when any block needs it, as giflib decides it.
+  auto needs89 = [](const ExtensionBlock* blocks, int count) {
+    for (int k = 0; k < count; ++k)
+      if (blocks[k].Function == COMMENT_EXT_FUNC_CODE || blocks[k].Function == GRAPHICS_EXT_FUNC_CODE ||
+          blocks[k].Function == PLAINTEXT_EXT_FUNC_CODE || blocks[k].Function == APPLICATION_EXT_FUNC_CODE)
+        return true;
     return false;
+  };
+  bool gif89 = needs89(gifIn->ExtensionBlocks, gifIn->ExtensionBlockCount);
+  for (int i = 0; !gif89 && i < gifIn->ImageCount; ++i)
+    gif89 = needs89(gifIn->SavedImages[i].ExtensionBlocks, gifIn->SavedImages[i].ExtensionBlockCount);
+  EGifSetGifVersion(gifOut, gif89);
+  gifOut->AspectByte = gifIn->AspectByte;
+  ok = EGifPutScreenDesc(gifOut, gifIn->SWidth, gifIn->SHeight, gifIn->SColorResolution, gifIn->SBackGroundColor,
+                         gifIn->SColorMap) == GIF_OK;
+  for (int i = 0; ok && i < gifIn->ImageCount; ++i) {
+    const SavedImage& frame = gifIn->SavedImages[i];
+    const GifImageDesc& d = frame.ImageDesc;
+    if (!frame.RasterBits) continue;
+    ok = putExtensions(frame.ExtensionBlocks, frame.ExtensionBlockCount) &&
+         EGifPutImageDesc(gifOut, d.Left, d.Top, d.Width, d.Height, d.Interlace, d.ColorMap) == GIF_OK;
+    // The decoder gave the rows top to bottom; an interlaced frame takes them in its four passes.
+    static const int kFirst[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+    for (int pass = 0; ok && pass < (d.Interlace ? 4 : 1); ++pass)
+      for (int y = d.Interlace ? kFirst[pass] : 0; ok && y < d.Height; y += d.Interlace ? kStep[pass] : 1)
+        ok = EGifPutLine(gifOut, frame.RasterBits + size_t(y) * size_t(d.Width), d.Width) == GIF_OK;
   }
-  // EGifSpew writes everything and closes the encoder.
-  if (EGifSpew(gifOut) != GIF_OK) return false;
+  ok = ok && putExtensions(gifIn->ExtensionBlocks, gifIn->ExtensionBlockCount);
+  DGifCloseFile(gifIn, &error);
+  if (EGifCloseFile(gifOut, &error) != GIF_OK) ok = false;
+  if (!ok) return false;
   out = std::move(bytes);
   return true;
 }

@@ -30,8 +30,17 @@ bool GroupBackup::OutlivesPage() const {
   return !steps_.empty();
 }
 
-UndoGroup::UndoGroup(UndoDocument& document, std::string caption) : document_(document) {
+UndoGroup::UndoGroup(UndoDocument& document, std::string caption)
+    : document_(document), history_(&document.UndoHistory()), start_(document.UndoHistory().UndoSteps().size()) {
   document_.UndoHistory().OpenGroup(std::move(caption));
+}
+
+bool UndoGroup::TakeBack() {
+  TKDXundoList& history = document_.UndoHistory();
+  // A document emptied meanwhile has a new history, holding nothing of this command.
+  if (&history != history_ || history.UndoSteps().size() <= start_) return false;
+  while (history.UndoSteps().size() > start_) history.PopUndo();
+  return true;
 }
 
 UndoGroup::~UndoGroup() { document_.UndoHistory().CloseGroup(); }

@@ -35,9 +35,15 @@ class UndoGroup {
   ~UndoGroup();
   UndoGroup(const UndoGroup&) = delete;
   UndoGroup& operator=(const UndoGroup&) = delete;
+  // The command was given up (its dialog cancelled): what was recorded since the group opened (a
+  // picture changed by a dialog it opened) is taken back, newest first, and leaves the history.
+  // Answers whether anything was.
+  bool TakeBack();
 
  private:
   UndoDocument& document_;
+  TKDXundoList* history_;
+  size_t start_;
 };
 
 }  // namespace vellum
