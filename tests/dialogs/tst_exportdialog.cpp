@@ -466,6 +466,27 @@ class TstExportDialog : public QObject {
       QCOMPARE(d.MainFile(), std::string("chosen.rtf"));
       QCOMPARE(list.SelectedFileName(), std::string());
       QCOMPARE(d.Folder(), root.toStdString());
+      // A name typed after the click stays when the clicked file goes, and so does it when a folder goes.
+      QVERIFY(ClickRow(list, root + "/next.rtf"));
+      QCOMPARE(d.MainFile(), std::string("next.rtf"));
+      QLineEdit* name = nullptr;
+      for (QLineEdit* e : d.findChildren<QLineEdit*>())
+        if (e->text() == "next.rtf") name = e;
+      QVERIFY(name);
+      name->selectAll();
+      QTest::keyClicks(name, "mine.rtf");
+      QCOMPARE(d.MainFile(), std::string("mine.rtf"));
+      QVERIFY(QFile::remove(root + "/next.rtf"));
+      QTRY_COMPARE(list.Entries().size(), size_t(1));
+      QTest::qWait(50);
+      QCOMPARE(d.MainFile(), std::string("mine.rtf"));
+      QVERIFY(QDir(root).mkdir("folder"));
+      QTRY_COMPARE(list.Entries().size(), size_t(2));
+      QVERIFY(ClickRow(list, root + "/folder"));
+      QVERIFY(QDir(root).rmdir("folder"));
+      QTRY_COMPARE(list.Entries().size(), size_t(1));
+      QTest::qWait(50);
+      QCOMPARE(d.MainFile(), std::string("mine.rtf"));
       d.reject();
     });
     AuthoringCommands().Run(CommandId::ExportHtml, *c_);

@@ -184,9 +184,10 @@ void TFexp::BuildUi() {
   mainEdit_->installEventFilter(this);
   connect(tree_, &TOvDirTree::DirectoryChanged, this, [this](const QString& f) { Browsed(f); });
   connect(files_, &TOvFileListView::DirectoryChanged, this, [this](const QString& f) { Browsed(f); });
-  // A file chosen in the list becomes the main file.
+  // A file chosen in the list becomes the main file; a selection that ends (its file gone from the disk)
+  // leaves the name as it stands, typed or chosen.
   connect(files_, &TOvFileListView::SelectionChanged, this, [this] {
-    const std::string chosen = files_->ItemFileName(files_->currentIndex());
+    const std::string chosen = files_->SelectedFileName();
     if (!chosen.empty() && !IsFolder(chosen)) mainEdit_->setText(Q(FileNameOfPath(chosen)));
   });
   connect(newFolder, &QPushButton::clicked, this, [this] {
