@@ -28,6 +28,7 @@
 #include "support/DocumentObjects.h"
 #include "support/FrameRecords.h"
 #include "support/HtmlCheck.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestFiles.h"
 #include "text/StyleRecord.h"
 #include "views/objects/ImageAreas.h"
@@ -1035,19 +1036,16 @@ void TstHtmlExport::cutOffExportLeavesWholeFiles() {
   pages[2]->SetFirstStreamText(Z(0, "third again") + std::string(1, '\0'));
 
   ScriptedPrompts prompts;
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit limit {};
-  QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-  const rlimit unlimited = limit;
-  limit.rlim_cur = 8192;
-  QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
   bool failed = false;
-  try {
-    conv.ExportPages({0, 1, 2});
-  } catch (const EStreamError&) {
-    failed = true;
+  {
+    testfiles::FileSizeLimit limit(8192);
+    QVERIFY(limit.Set());
+    try {
+      conv.ExportPages({0, 1, 2});
+    } catch (const EStreamError&) {
+      failed = true;
+    }
   }
-  QCOMPARE(::setrlimit(RLIMIT_FSIZE, &unlimited), 0);
   QVERIFY(failed);
   QCOMPARE(prompts.Texts().size(), size_t(1));
   QCOMPARE(prompts.Texts()[0], "Export failed: Cannot write file " + paths[1]);

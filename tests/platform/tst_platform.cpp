@@ -279,21 +279,18 @@ class TstPlatform : public QObject {
     // no temporary file stays.
     const std::string cut = dir.filePath("cut.txt").toStdString();
     WriteFileAtomically(cut, "old", 3, 0644);
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit {};
-    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-    const rlimit unlimited = limit;
-    limit.rlim_cur = 8192;
-    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
     bool failed = false;
-    try {
-      TSafeFile f(cut, options(SafeLinkRule::WriteThrough));
-      write(f, std::string(20000, 'x'));
-      f.Commit();
-    } catch (const EStreamError&) {
-      failed = true;
+    {
+      testfiles::FileSizeLimit limit(8192);
+      QVERIFY(limit.Set());
+      try {
+        TSafeFile f(cut, options(SafeLinkRule::WriteThrough));
+        write(f, std::string(20000, 'x'));
+        f.Commit();
+      } catch (const EStreamError&) {
+        failed = true;
+      }
     }
-    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &unlimited), 0);
     QVERIFY(failed);
     QCOMPARE(ReadWholeFile(cut), (std::vector<uint8_t>{'o', 'l', 'd'}));
     for (const auto& e : fs::directory_iterator(dir.path().toStdString()))
@@ -616,3 +613,4 @@ class TstPlatform : public QObject {
 
 QTEST_GUILESS_MAIN(TstPlatform)
 #include "tst_platform.moc"
+#include "support/FileSizeLimit.h"
