@@ -21,6 +21,7 @@
 #include "platform/Streams.h"
 #include "platform/UserPrompts.h"
 #include "platform/Win1252.h"
+#include "support/FileSizeLimit.h"
 
 using namespace vellum;
 
@@ -613,4 +614,3 @@ class TstPlatform : public QObject {
 
 QTEST_GUILESS_MAIN(TstPlatform)
 #include "tst_platform.moc"
-#include "support/FileSizeLimit.h"
