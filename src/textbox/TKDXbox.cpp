@@ -206,7 +206,16 @@ void TKDXbox::SetBackColor(int32_t colour) {
 
 void TKDXbox::SetBackPicture(TKDXoggetto* picture) {
   backPicture_ = picture;
+  backPictureIndex_ = picture && document_ && picture->Kind() == immagine && picture->Index() >= 0 &&
+                              document_->GetObject(immagine, picture->Index()) == picture
+                          ? picture->Index()
+                          : -1;
   update();
+}
+
+TKDXoggetto* TKDXbox::BackPicture() const {
+  if (backPictureIndex_ >= 0) return document_ ? document_->GetObject(immagine, backPictureIndex_) : nullptr;
+  return backPicture_;
 }
 
 void TKDXbox::SetTransparent(bool on) {
@@ -252,11 +261,12 @@ void WriteBoxBackground(const TKDXbox& box, TStream& stream) {
 }
 
 void TKDXbox::PaintBackground(QPainter& p, const QRect& r) {
-  const PictureRef shown = backPicture_ ? backPicture_->GetPicture() : nullptr;
+  TKDXoggetto* const back = BackPicture();
+  const PictureRef shown = back ? back->GetPicture() : nullptr;
   const QImage* picture = shown ? &shown->Image() : nullptr;
   if (picture && !picture->isNull()) {
     if (picture->hasAlphaChannel()) p.fillRect(r, ColorFromRef(backColor_));
-    const int32_t w = backPicture_->Record().I16(85), h = backPicture_->Record().I16(87);
+    const int32_t w = back->Record().I16(85), h = back->Record().I16(87);
     if (w > 0 && h > 0) {
       int32_t x0 = (r.left() / w) * w, y0 = (r.top() / h) * h;
       if (fixedBackground_) {
@@ -268,7 +278,7 @@ void TKDXbox::PaintBackground(QPainter& p, const QRect& r) {
       for (int32_t y = y0; y <= r.bottom(); y += h)
         for (int32_t x = x0; x <= r.right(); x += w) shown->Draw(p, QRectF(x, y, w, h));
     }
-  } else if (!transparent_ || backPicture_) {
+  } else if (!transparent_ || back) {
     p.fillRect(r, ColorFromRef(backColor_));
   }
   if (IsInactive() && !IsReadOnly()) {
@@ -591,7 +601,8 @@ void TKDXbox::SetAnimated(bool on) {
 
 bool TKDXbox::IsOpaque() const {
   if (transparent_) return false;
-  const PictureRef picture = backPicture_ ? backPicture_->GetPicture() : nullptr;
+  TKDXoggetto* const back = BackPicture();
+  const PictureRef picture = back ? back->GetPicture() : nullptr;
   return !picture || !picture->Image().hasAlphaChannel();
 }
 

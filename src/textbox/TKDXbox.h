@@ -59,7 +59,7 @@ class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink,
   void SetBackColor(int32_t colour);
   int32_t BackColor() const { return backColor_; }
   void SetBackPicture(TKDXoggetto* picture);
-  TKDXoggetto* BackPicture() const { return backPicture_; }
+  TKDXoggetto* BackPicture() const;
   void SetTransparent(bool on);
   void SetFixedBackground(bool on);
   bool FixedBackground() const { return fixedBackground_; }
@@ -303,7 +303,10 @@ class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink,
   TKDXcursor* caret_;      // child of the box
   TKDXcursor* dropCaret_;  // shows the drop point while this box's text is dragged over it
   int32_t backColor_ = 0xC0C0C0;
+  // A picture of the album is looked up by its place at each use (undoing a change of the picture puts
+  // another object in that place); another is held as it is.
   TKDXoggetto* backPicture_ = nullptr;
+  int32_t backPictureIndex_ = -1;
   bool transparent_ = false;
   bool fixedBackground_ = false;
   TKDXtextPos selectionAnchor_;  // the fixed end while Shift or the mouse extends a selection

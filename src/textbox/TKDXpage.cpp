@@ -328,7 +328,8 @@ void TKDXpage::CreateBackground(TKDXoggetto* page) {
   auto* b = new TKDXsfondo(viewport());
   b->setGeometry(viewport()->rect());
   const PageColours colours = PageColours::ReadFrom(page->Record());
-  if (document_) b->Picture = document_->GetObject(immagine, colours.backgroundPicture);
+  b->Document = document_;
+  b->PictureIndex = colours.backgroundPicture;
   b->Color = colours.background;
   b->lower();
   b->show();

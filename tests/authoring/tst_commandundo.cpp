@@ -415,6 +415,9 @@ class TstCommandUndo : public QObject {
     // transparency back.
     QTest::newRow("Page properties..., background image, Transparent ticked, OK") << "page background transparent" << "Page properties" << "Edit > Undo";
     QTest::newRow("Page properties..., background image, Transparent ticked, Cancel") << "page background transparent opener cancel" << "" << "Edit > Undo";
+    // The picture is the page's background before the dialog opens: the page's view paints it all along.
+    QTest::newRow("Page properties..., the page's own background, Transparent ticked, OK") << "page background transparent already" << "Page properties" << "Edit > Undo";
+    QTest::newRow("Page properties..., the page's own background, Transparent ticked, Cancel") << "page background transparent already opener cancel" << "" << "Edit > Undo";
     QTest::newRow("Table/cell properties..., background image, Transparent ticked, OK") << "table background transparent" << "Modify table" << "Ctrl+Z";
     QTest::newRow("Table/cell properties..., background image, Transparent ticked, Cancel") << "table background transparent opener cancel" << "" << "Edit > Undo";
     QTest::newRow("Insert > Table..., picture layout, Transparent ticked, OK") << "new table background transparent" << "Object insertion" << "Ctrl+Z";
@@ -467,6 +470,17 @@ class TstCommandUndo : public QObject {
     if (command.contains("background transparent")) {
       InstallPictureDialogs(w->Services());
       QVERIFY(MakeOpaqueGifPicture(*w, home_.path()));
+    }
+    if (command.contains("transparent already")) {
+      TKDXpage* view = w->CurrentPageView();
+      QVERIFY(view && view->EditCopy());
+      TKDXoggetto* gif = FirstBox(*w)->findChildren<TMyyImage*>().front()->Model()->GetPictureObject();
+      PageColours colours = PageColours::ReadFrom(view->EditCopy()->Record());
+      colours.backgroundPicture = gif->Index();
+      colours.WriteTo(view->EditCopy()->Record());
+      view->CreateBackground(view->EditCopy());
+      QVERIFY(FirstBox(*w)->BackPicture() == gif);
+      (void)w->grab();
     }
     if (command.startsWith("table")) {
       InstallTableDialogs(w->Services());
@@ -919,6 +933,8 @@ class TstCommandUndo : public QObject {
       QCOMPARE(w->statusBar()->currentMessage(), "Link removed from the " + from + " (Undo brings it back).");
     }
 
+    // Every view paints what it shows now (a picture put back by the dialog's end is another object).
+    (void)w->grab();
     const std::string after = WindowHolds(*w);
     if (command.contains("transparent")) {
       TKDXoggetto* pictureObject = FirstBox(*w)->findChildren<TMyyImage*>().front()->Model()->GetPictureObject();
@@ -952,6 +968,7 @@ class TstCommandUndo : public QObject {
         QCOMPARE(FirstBox(*w)->findChildren<TMyyImage*>().front()->Model()->GetPictureObject()->Record().I32(170), -2);
         if (!gifFile.empty()) QVERIFY(FileBytes(PictureOf(*w)->ImageNameL()) == gifBefore);
       }
+      (void)w->grab();
     }
     QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
     QCoreApplication::processEvents();
