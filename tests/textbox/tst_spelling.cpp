@@ -2,8 +2,10 @@
 // language table, the dialog answered through its runner, and background marking of a page.
 #include <QLabel>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <fstream>
 
@@ -395,6 +397,63 @@ class TstSpelling : public QObject {
     c.reset();
     QCoreApplication::processEvents();
     s.reset();
+  }
+
+  // A program ended by exit() from its event loop (what the window system's layer does when the X
+  // connection is lost) frees its statics with its windows still open. A page's run still checking, a
+  // cancelled run still ending and a dictionary still loading are stopped and joined then: nothing is
+  // used after it went. Each row ends a child run of this test.
+  void exitWhileWorkersRun_data() {
+    QTest::addColumn<QString>("what");
+    QTest::newRow("a page's run checking") << "page";
+    QTest::newRow("a cancelled run ending") << "cancelled";
+    QTest::newRow("both, the cancelled one first") << "both";
+    QTest::newRow("a dictionary loading for a checker that went") << "loading";
+  }
+  void exitWhileWorkersRun() {
+    QFETCH(QString, what);
+    if (qEnvironmentVariableIsSet("VELLUM_SPELL_EXIT_CHILD")) {
+      // The child: what the row names is running when exit() comes.
+      const QString mode = qEnvironmentVariable("VELLUM_SPELL_EXIT_CHILD");
+      if (mode != what) QSKIP("another row's child");
+      std::vector<std::string> many;
+      for (int i = 0; i < 3000; ++i) many.push_back("Paragraf number " + std::to_string(i) + " with sum wurds to chek");
+      // Left to the exit, as the windows of a program that loses its display are.
+      auto* k = new Checker;
+      auto start = [&] {
+        auto* s = new Scene([&](TKDXset&) { return Paragraphs(many); });
+        s->view->SetSpeller(&k->c);
+        s->view->AutoSpellCheck = true;
+        s->view->CancelSpelling();
+        s->view->StartSpellCheck();
+        return s;
+      };
+      // The run starts once the page's spelling timer fires.
+      Scene* cancelled = mode == "cancelled" || mode == "both" ? start() : nullptr;
+      Scene* checking = mode == "page" || mode == "both" ? start() : nullptr;
+      for (Scene* s : {cancelled, checking})
+        if (s) QTRY_VERIFY_WITH_TIMEOUT(s->view->SpellThreadRunning(), 10000);
+      if (cancelled) cancelled->view->CancelSpelling();
+      if (mode == "loading") {
+        auto* c = new TOvSpellChecker;
+        c->OpenInBackground();
+        delete c;
+      }
+      QTimer::singleShot(0, [] { std::exit(3); });
+      QTest::qWait(10000);
+      QFAIL("exit() did not end the child");
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELLUM_SPELL_EXIT_CHILD", what);
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"exitWhileWorkersRun"});
+    QVERIFY(child.waitForFinished(120000));
+    const QByteArray err = child.readAllStandardError();
+    QVERIFY2(!err.contains("ERROR: AddressSanitizer") && !err.contains("runtime error"), err.right(4000).constData());
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 3);
   }
 };
 

@@ -36,6 +36,13 @@ struct BackgroundProbe {
   int generation = 0;
   std::shared_ptr<std::atomic<int>> result;
   std::vector<std::pair<QPointer<QObject>, std::function<void(bool)>>> waiting;
+  // A program ended by exit() (the X connection lost) never quits its loop: a probe still running is
+  // stopped and waited for as this goes, before the statics it uses.
+  ~BackgroundProbe() {
+    if (!thread) return;
+    SetOfficeRunsEnding(true);
+    thread->wait();
+  }
 };
 
 BackgroundProbe& Background() {

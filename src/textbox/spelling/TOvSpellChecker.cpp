@@ -42,10 +42,13 @@ bool IsApostrophe(unsigned char c) { return c == '\'' || c == 0x92; }
 bool IsUpper(unsigned char c) { return IsLetter1252(c) && LowerChar1252(c) != c; }
 bool IsLower(unsigned char c) { return IsLetter1252(c) && UpperChar1252(c) != c; }
 
+// Made when the library loads, not by the first worker that checks a word: it then outlives the list of
+// spelling runs, which joins every worker when the program ends.
+const QRegularExpression kRomanNumeral(QStringLiteral("^M{0,4}(CM|CD|D?C{0,3})(XC|XL|L?X{0,3})(IX|IV|V?I{0,3})$"));
+
 bool IsRomanNumeral(const std::string& word) {
   if (word.find_first_not_of("IVXLCDMivxlcdm") != std::string::npos) return false;
-  static const QRegularExpression roman(QStringLiteral("^M{0,4}(CM|CD|D?C{0,3})(XC|XL|L?X{0,3})(IX|IV|V?I{0,3})$"));
-  return !word.empty() && roman.match(QString::fromLatin1(UpperCase1252(word).c_str())).hasMatch();
+  return !word.empty() && kRomanNumeral.match(QString::fromLatin1(UpperCase1252(word).c_str())).hasMatch();
 }
 
 // The end of the word that starts at i: letters and digits, with apostrophes inside.
@@ -72,6 +75,27 @@ bool SentenceStartsAt(const std::string& t, size_t pos, bool textStartsSentence)
 
 }  // namespace
 
+namespace {
+// Dictionaries still loading when their checker went. They are joined when the application object goes,
+// or, when the program ends without that (exit() on a lost X connection), when this list goes; a loader
+// may not go on reading while the program's statics are freed.
+struct UnfinishedLoads {
+  std::vector<QThread*> threads;
+  void JoinAll() {
+    for (QThread* t : threads) {
+      t->wait();
+      delete t;
+    }
+    threads.clear();
+  }
+  ~UnfinishedLoads() { JoinAll(); }
+};
+UnfinishedLoads& Unfinished() {
+  static UnfinishedLoads loads;
+  return loads;
+}
+}  // namespace
+
 TOvSpellChecker::TOvSpellChecker(QObject* parent) : FrameSetSpeller(parent) {}
 
 TOvSpellChecker::~TOvSpellChecker() {
@@ -83,15 +107,9 @@ TOvSpellChecker::~TOvSpellChecker() {
     if (loader_->isFinished()) {
       delete loader_;
     } else {
-      static std::vector<QThread*> unfinished;
-      if (unfinished.empty()) qAddPostRoutine([] {
-          for (QThread* t : unfinished) {
-            t->wait();
-            delete t;
-          }
-          unfinished.clear();
-        });
-      unfinished.push_back(loader_);
+      UnfinishedLoads& unfinished = Unfinished();
+      if (unfinished.threads.empty()) qAddPostRoutine([] { Unfinished().JoinAll(); });
+      unfinished.threads.push_back(loader_);
     }
   }
   TOvSpellThread::TerminateAllOf(this);

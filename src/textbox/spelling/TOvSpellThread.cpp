@@ -8,31 +8,46 @@
 namespace vellum {
 
 namespace {
-// The runs that exist, made and freed on the main thread.
-std::set<TOvSpellThread*>& Runs() {
-  static std::set<TOvSpellThread*> runs;
-  return runs;
+// The runs that exist and the terminated ones still kept for their owners, made and freed on the main
+// thread. One object, so that both lists go together: a program ended by exit() (the X connection lost)
+// frees its statics without closing its windows, and the retired runs freed then still find the list
+// of runs. Going, it stops and joins every worker first, so none still checks while the program's
+// other statics are freed.
+struct SpellRuns {
+  std::set<TOvSpellThread*> runs;
+  std::vector<std::pair<std::unique_ptr<TOvSpellThread>, const QObject*>> retired;
+  ~SpellRuns();
+};
+// Set when the lists have gone: a run freed later (a page freed by another static) finds them no more.
+bool gRunsGone = false;
+
+SpellRuns& Runs() {
+  static SpellRuns lists;
+  return lists;
 }
-// Terminated runs whose workers may still be ending, with the object that started them.
-std::vector<std::pair<std::unique_ptr<TOvSpellThread>, const QObject*>>& Retired() {
-  static std::vector<std::pair<std::unique_ptr<TOvSpellThread>, const QObject*>> retired;
-  return retired;
+
+SpellRuns::~SpellRuns() {
+  gRunsGone = true;
+  for (TOvSpellThread* t : runs) t->Terminate();
+  for (TOvSpellThread* t : runs) t->wait();
+  retired.clear();
 }
 }  // namespace
 
 TOvSpellThread::TOvSpellThread(FrameSetSpeller* speller, std::vector<Job> jobs, QObject* receiver, Report report)
     : raw_(speller), jobs_(std::move(jobs)), rawReceiver_(receiver), report_(std::move(report)) {
-  Runs().insert(this);
+  if (!gRunsGone) Runs().runs.insert(this);
 }
 
 TOvSpellThread::~TOvSpellThread() {
   Terminate();
   wait();
-  Runs().erase(this);
+  if (!gRunsGone) Runs().runs.erase(this);
 }
 
 void TOvSpellThread::TerminateAllOf(const FrameSetSpeller* speller) {
-  for (TOvSpellThread* t : Runs())
+  if (gRunsGone) return;  // every worker was joined then
+  for (TOvSpellThread* t : Runs().runs)
     if (t->raw_ == speller) {
       t->Terminate();
       t->wait();
@@ -48,14 +63,16 @@ void TOvSpellThread::Terminate() {
 void TOvSpellThread::Retire(std::unique_ptr<TOvSpellThread> run, const QObject* owner) {
   if (!run) return;
   run->Terminate();
-  auto& retired = Retired();
+  if (gRunsGone) return;  // the program is ending: the run is joined and freed here
+  auto& retired = Runs().retired;
   retired.erase(std::remove_if(retired.begin(), retired.end(), [](const auto& r) { return r.first->isFinished(); }),
                 retired.end());
   retired.emplace_back(std::move(run), owner);
 }
 
 void TOvSpellThread::JoinRetired(const QObject* owner) {
-  auto& retired = Retired();
+  if (gRunsGone) return;
+  auto& retired = Runs().retired;
   retired.erase(std::remove_if(retired.begin(), retired.end(),
                                [owner](const auto& r) { return r.second == owner || r.first->isFinished(); }),
                 retired.end());
