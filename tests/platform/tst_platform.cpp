@@ -1,6 +1,7 @@
 // The platform layer: 1252 texts, streams, INI files, the registry store, prompts, folders, messages.
 #include <QtTest>
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <csignal>
 #include <filesystem>
@@ -480,6 +481,13 @@ class TstPlatform : public QObject {
   }
   void registryStore() {
     QTemporaryDir dir;
+    // The run's own settings folder comes back however the test ends: the tests after this one must not
+    // fall back to the settings in the user's home.
+    const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] {
+      qputenv("XDG_CONFIG_HOME", before);
+      RegistryStore::ResetAll();
+    });
     qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
     RegistryStore::ResetAll();
     auto& reg = RegistryStore::Open(RegistryRoot::CurrentUser);
@@ -498,8 +506,6 @@ class TstPlatform : public QObject {
     QVERIFY(again.DeleteKey("\\SOFTWARE\\BR\\Vellumark_E"));
     QVERIFY(!again.KeyExists("\\SOFTWARE\\BR\\Vellumark_E\\options"));
     QVERIFY(again.KeyExists("\\SOFTWARE\\BR") == false);
-    RegistryStore::ResetAll();
-    qunsetenv("XDG_CONFIG_HOME");
   }
   void scriptedPrompts() {
     std::vector<std::string> reports;
