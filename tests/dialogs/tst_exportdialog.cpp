@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QProcess>
@@ -960,7 +961,46 @@ class TstExportDialog : public QObject {
     for (const QString& f : QDir(Out("hlp")).entryList(QDir::Files))
       QVERIFY2(QRegularExpression("^[A-Za-z0-9_.-]+$").match(f).hasMatch(), qPrintable(f));
     QVERIFY(!FilesIn(Out("hlp"), {"*.bmp"}).isEmpty());
-    QCOMPARE(prompts.Texts(), (std::vector<std::string>{kHelpCompilerMissing}));
+    QCOMPARE(prompts.Texts().size(), size_t(1));
+  }
+
+  // Either help export, asked to compile with no compiler found, says so and names the project file the
+  // export wrote: the one to open in the compiler once it is installed.
+  void missingCompilerNamesTheProjectFile_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("project");
+    QTest::addColumn<QString>("type");
+    QTest::newRow("WinHelp") << int(CommandId::ExportWinHelp) << "sample.HPJ" << ".HPJ";
+    QTest::newRow("HTML Help") << int(CommandId::ExportHtmlHelp) << "sample.hhp" << ".HHP";
+  }
+  void missingCompilerNamesTheProjectFile() {
+    QFETCH(int, command);
+    QFETCH(QString, project);
+    QFETCH(QString, type);
+    // No HTML Help compiler on the path either.
+    QTemporaryDir emptyPath;
+    const QByteArray path = qgetenv("PATH");
+    const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+    qputenv("PATH", emptyPath.path().toLocal8Bit());
+    ScriptedPrompts prompts;
+    ExportOutcome got;
+    const QString folder = Out("nocompiler-" + QString(QTest::currentDataTag()).remove(' '));
+    WhenExportShown([&](TFexp& d) {
+      d.SetFolder(folder.toStdString());
+      d.SetRunCompiler(true);
+      got = d.DoExport();
+    });
+    QVERIFY(AuthoringCommands().Run(CommandId(command), *c_));
+    QVERIFY2(got.ok, got.message.c_str());
+    QVERIFY(QFileInfo::exists(folder + "/" + project));
+    std::vector<std::string> texts = prompts.Texts();
+    // The HTML Help export also reminds of a missing table of contents.
+    texts.erase(std::remove_if(texts.begin(), texts.end(),
+                               [](const std::string& t) { return t.find("Table of contents") != std::string::npos; }),
+                texts.end());
+    QCOMPARE(texts, (std::vector<std::string>{
+                        "Help compiler not found. See https://www.freepascal.org/ in order to get it. If installed "
+                        "yet, run it then open the " + type.toStdString() + " file."}));
   }
 };
 

@@ -280,7 +280,7 @@ class Run {
     if (!s_.runCompiler) return;
     const std::string compiler = HtmlHelpCompiler();
     if (compiler.empty()) {
-      ShowInfo(kHelpCompilerMissing);
+      ShowInfo(HelpCompilerMissing(".HHP"));
       return;
     }
     std::string why;
@@ -316,7 +316,7 @@ class Run {
     RemoveFile(ChangeFileExtension(file, ".hlp"));
     if (s_.useRegisteredCompiler) {
       // No program here compiles WinHelp projects.
-      ShowInfo(kHelpCompilerMissing);
+      ShowInfo(HelpCompilerMissing(".HPJ"));
       return;
     }
     if (!std::filesystem::is_regular_file(s_.compilerPath)) {

@@ -95,8 +95,11 @@ std::string HtmlHelpCompiler();
 bool RunTool(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder,
              int timeoutMs, std::string& message);
 
-inline constexpr const char* kHelpCompilerMissing =
-    "Help compiler not found. See https://www.freepascal.org/ in order to get it. If installed yet, run it "
-    "then open the .HHP file.";
+// The box telling that no help compiler was found; it names the project file the user opens in the
+// compiler once it is installed: ".HHP" for an HTML Help project, ".HPJ" for a WinHelp one.
+inline std::string HelpCompilerMissing(const std::string& projectFileType) {
+  return "Help compiler not found. See https://www.freepascal.org/ in order to get it. If installed yet, run "
+         "it then open the " + projectFileType + " file.";
+}
 
 }  // namespace vellum
