@@ -11,6 +11,7 @@
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
+#include "document/pictures/PictureViews.h"
 #include "document/undo/TKDXbackup.h"
 #include "document/undo/TKDXundoIndiciList.h"
 #include "platform/KdxMessages.h"
@@ -94,6 +95,7 @@ class DeletionBackup : public TKDXbackup {
       copies_.clear();
       return UndoNothingToSelect();
     }
+    bool pictureBack = false;
     for (auto& copy : copies_) {
       TKDXoggetto* live = doc_.GetObject(copy->Kind(), copy->Index());
       if (!live) continue;
@@ -102,7 +104,10 @@ class DeletionBackup : public TKDXbackup {
       s.SetPosition(0);
       live->LoadFromStream(s);
       live->SetIndex(copy->Index());
-      if (live->Kind() == immagine) doc_.DropCachedImage(live);
+      if (live->Kind() == immagine) {
+        doc_.DropCachedImage(live);
+        pictureBack = true;
+      }
       if (live->Kind() == genLink && !live->Path().empty() && !fs::exists(live->Path())) {
         TMemoryStream content;
         if (copy->CopyFirstStreamTo(content)) {
@@ -113,6 +118,7 @@ class DeletionBackup : public TKDXbackup {
     }
     copies_.clear();
     ShowRestoredPages(doc_);
+    if (pictureBack) RepaintPictureViews();
     return UndoNothingToSelect();
   }
 

@@ -1,8 +1,11 @@
 // Start-up of the views layer.
 #include "views/ViewsLayer.h"
 
+#include <QApplication>
+#include <QThread>
 #include <QWidget>
 
+#include "document/pictures/PictureViews.h"
 #include "document/undo/TogBackup.h"
 #include "textbox/FrameSetLink.h"
 #include "textbox/TextBoxLayer.h"
@@ -28,6 +31,13 @@ void RegisterViewsLayer() {
   SetFrameRelayout([](QObject* frameSet) {
     for (TDragCustomControl* c : frameSet->findChildren<TDragCustomControl*>())
       if (auto* box = dynamic_cast<TKDXbox*>(c)) box->RebuildAllParagraphs();
+  });
+  // A picture changed: every shown window paints all of itself again (a picture is shared by
+  // placements, page and cell backgrounds and dialog previews, in any window).
+  SetPictureViewsRepaint([] {
+    if (!qApp || QThread::currentThread() != qApp->thread()) return;
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->isVisible()) w->update();
   });
   SetFrameObjects([](QObject* frameSet) {
     std::vector<TKDXoggetto*> shown;

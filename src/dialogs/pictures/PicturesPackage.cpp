@@ -13,6 +13,9 @@
 #include "dialogs/pictures/TFimgFromClip.h"
 #include "dialogs/pictures/TFimmagini.h"
 #include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
+#include "document/undo/TKDXundoList.h"
+#include "document/undo/TogBackup.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "platform/ModalDialogs.h"
 
@@ -55,6 +58,24 @@ ImageChoiceResult ChooseImages(CommandContext& c, const ImageChoiceRequest& requ
   return answer;
 }
 
+// Whether a step newer than step puts back the same object: taking step back out of turn would undo
+// that newer change too.
+bool ObjectChangedLater(const TKDXundoList& history, const TKDXbackup* step) {
+  const auto* own = dynamic_cast<const TogBackup*>(step);
+  if (!own || !own->Copy()) return false;
+  const auto& steps = history.UndoSteps();
+  bool later = false;
+  for (const auto& s : steps) {
+    if (later) {
+      const auto* other = dynamic_cast<const TogBackup*>(s.snapshot.get());
+      if (other && other->Copy() && other->Copy()->Kind() == own->Copy()->Kind() && other->Copy()->Index() == own->Copy()->Index())
+        return true;
+    }
+    if (s.snapshot.get() == step) later = true;
+  }
+  return false;
+}
+
 PlacedImageResult EditPlacedImage(CommandContext& c, const PlacedImageRequest& request) {
   auto make = [&c] { return new TFPropImm(c.document, c.window.DialogParent()); };
   std::unique_ptr<TFPropImm> owned;
@@ -63,12 +84,21 @@ PlacedImageResult EditPlacedImage(CommandContext& c, const PlacedImageRequest& r
   d->IncomingImage = request.incoming;
   // A picture kept from an earlier use could have gone with its document since.
   d->NewPlacementImage = request.newPlacement;
-  d->ChooseImage = [&c](uint8_t mode, int32_t initial) -> TKDXoggetto* {
+  // What the picture choosers opened from the dialog recorded (an album picture made transparent) is
+  // taken back by Cancel; a picture replaced in the whole e-book, applied at once, stays.
+  TKDXundoList* const history = &c.document.UndoHistory();
+  const size_t stepsBefore = history->UndoSteps().size();
+  const bool documentWasModified = c.document.Modified;
+  std::vector<const TKDXbackup*> chooserSteps;
+  d->ChooseImage = [&c, &chooserSteps](uint8_t mode, int32_t initial) -> TKDXoggetto* {
     if (!c.services) return nullptr;
     ImageChoiceRequest q;
     q.mode = mode;
     q.initialImage = initial;
+    const size_t from = c.document.UndoHistory().UndoSteps().size();
     const ImageChoiceResult r = c.services->ChooseImages(c, q);
+    const auto& steps = c.document.UndoHistory().UndoSteps();
+    for (size_t i = from; i < steps.size(); ++i) chooserSteps.push_back(steps[i].snapshot.get());
     return r.ok ? r.chosenImage : nullptr;
   };
   d->Relayout = [&c] {
@@ -86,6 +116,14 @@ PlacedImageResult EditPlacedImage(CommandContext& c, const PlacedImageRequest& r
   d->ChooseImage = nullptr;
   d->Relayout = nullptr;
   d->BeforeWrite = nullptr;
+  // Last, once the dialog holds none of the pictures: taking a step back puts another object in the
+  // picture's place. The history is asked again: a document emptied meanwhile has a new one, holding
+  // none of these steps.
+  if (!result.ok && &c.document.UndoHistory() == history) {
+    for (auto step = chooserSteps.rbegin(); step != chooserSteps.rend(); ++step)
+      if (!ObjectChangedLater(*history, *step)) history->TakeBackStep(*step);
+    if (history->UndoSteps().size() == stepsBefore && !documentWasModified) c.document.Modified = false;
+  }
   return result;
 }
 

@@ -594,7 +594,8 @@ void TFimmagini::AlbumPreview() {
   ok_->setEnabled(okEnabled_);
   const bool gif = picture && picture->Format() == PictureFormat::Gif;
   albumTransparent_->setEnabled(gif);
-  if (gif) albumTransparent_->setChecked(picture->GifTransparent());
+  // Without a GIF chosen the box says nothing of the picture shown before.
+  albumTransparent_->setChecked(gif && picture->GifTransparent());
   loading_ = false;
 }
 

@@ -3,11 +3,9 @@
 
 #include <utility>
 
-#include <QApplication>
-#include <QWidget>
-
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "document/pictures/PictureViews.h"
 #include "document/pictures/TKDXpicture.h"
 #include "platform/RegularFile.h"
 
@@ -16,13 +14,6 @@ namespace vellum {
 namespace {
 constexpr int kTransparencyField = 170;  // -1 transparent, -2 not
 constexpr int64_t kMostKept = 256LL * 1024 * 1024;
-
-// The picture is shared by every placement, table and page background: every window showing one is
-// painted again.
-void RepaintViews() {
-  for (QWidget* w : QApplication::allWidgets())
-    if (w->isVisible()) w->update();
-}
 }  // namespace
 
 bool TransparencyPreview::Show(TKDXoggetto& object, bool on) {
@@ -42,7 +33,7 @@ bool TransparencyPreview::Show(TKDXoggetto& object, bool on) {
   if (picture->GifTransparent() == on) return true;
   // Switched back to what it had: the very bytes it had, not a rewrite of them.
   const bool ok = on == was_ ? picture->RestoreFile(bytes_) : picture->ApplyTransparency(on);
-  RepaintViews();
+  RepaintPictureViews();
   return ok;
 }
 
@@ -60,7 +51,7 @@ void TransparencyPreview::PutBack() {
   // The picture still reads the file kept: its bytes go back, whatever the switches made of them.
   if (picture && picture->ImageNameL() == file_) {
     picture->RestoreFile(bytes_);
-    RepaintViews();
+    RepaintPictureViews();
   }
   file_.clear();
   bytes_.clear();
@@ -82,7 +73,7 @@ bool TransparencyPreview::Take(TKDXset& doc, TKDXoggetto& object) {
     if (const PictureRef now = object.GetPicture()) now->ApplyTransparency(on);
   object.Record().SetI32(kTransparencyField, flag);
   if (object.Registered()) doc.Modified = true;
-  RepaintViews();
+  RepaintPictureViews();
   return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "common/NameText.h"
 #include "common/Messages.h"
+#include "document/pictures/PictureViews.h"
 #include "document/pictures/TKDXpicture.h"
 #include "document/pagetext/TextClip.h"
 #include "document/TKDXoggetto.h"
@@ -164,6 +165,7 @@ bool TKDXoggetto::ReplaceImage(TKDXoggetto* source) {
     SetVersion(DocumentCounter());
   }
   if (!source->Registered()) delete source;
+  RepaintPictureViews();
   return true;
 }
 

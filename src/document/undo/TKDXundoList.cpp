@@ -1,6 +1,7 @@
 // Undo history: pushing, trimming to the depth and taking steps back.
 #include "document/undo/TKDXundoList.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 
@@ -77,6 +78,19 @@ QObject* TKDXundoList::Pop(std::vector<Step>& list) {
   QObject* answer = step.snapshot ? step.snapshot->TakeBack() : nullptr;
   Changed();
   return answer;
+}
+
+bool TKDXundoList::TakeBackStep(const TKDXbackup* step) {
+  const auto at = std::find_if(undo_.begin(), undo_.end(), [step](const Step& s) { return step && s.snapshot.get() == step; });
+  if (at == undo_.end()) return false;
+  const size_t place = static_cast<size_t>(at - undo_.begin());
+  Step taken = std::move(*at);
+  undo_.erase(at);
+  if (groupStart_ > place) --groupStart_;
+  ++gGeneration;
+  taken.snapshot->TakeBack();
+  Changed();
+  return true;
 }
 
 void TKDXundoList::OpenGroup(std::string caption) {

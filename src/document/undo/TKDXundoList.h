@@ -45,6 +45,9 @@ class TKDXundoList {
   // Restores and frees the newest step; nullptr when there is none.
   QObject* PopUndo();
   QObject* PopRedo();
+  // Takes back one step of the undo list wherever it stands (the part of a command that a dialog it
+  // opened did, given up while the rest of the command stays); false when the step is not there.
+  bool TakeBackStep(const TKDXbackup* step);
   // Steps are never made for the redo list, so there is nothing to redo.
   void Redo() {}
 

@@ -10,6 +10,7 @@
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
+#include "document/pictures/PictureViews.h"
 
 namespace vellum {
 
@@ -104,6 +105,9 @@ QObject* TogBackup::Restore() {
       if (kept == placements_.end()) continue;
       for (int f = 0; f < 4; ++f) placed->Record().SetI16(kPlacementSizeFields[f], kept->sides[f]);
     }
+    // The text layout repaints the lines it measures again; the page and table backgrounds showing the
+    // picture are painted again too.
+    RepaintPictureViews();
   } else if (kind == stileParagrafo && live) {
     TMemoryStream s;
     copy_->SaveToStream(s);
