@@ -418,11 +418,14 @@ class TstSpelling : public QObject {
       if (mode != what) QSKIP("another row's child");
       std::vector<std::string> many;
       for (int i = 0; i < 3000; ++i) many.push_back("Paragraf number " + std::to_string(i) + " with sum wurds to chek");
-      // Left to the exit, as the windows of a program that loses its display are.
-      auto* k = new Checker;
+      // Left to the exit, as the windows of a program that loses its display are; the user dictionary
+      // is in the parent's folder, which the parent removes.
+      auto* k = new TOvSpellChecker;
+      k->SetUserDictionaryPath(qEnvironmentVariable("VELLUM_SPELL_EXIT_DIR").toStdString() + "/CUSTOM.DIC");
+      k->Open();
       auto start = [&] {
         auto* s = new Scene([&](TKDXset&) { return Paragraphs(many); });
-        s->view->SetSpeller(&k->c);
+        s->view->SetSpeller(k);
         s->view->AutoSpellCheck = true;
         s->view->CancelSpelling();
         s->view->StartSpellCheck();
@@ -436,6 +439,7 @@ class TstSpelling : public QObject {
       if (cancelled) cancelled->view->CancelSpelling();
       if (mode == "loading") {
         auto* c = new TOvSpellChecker;
+        c->SetUserDictionaryPath(qEnvironmentVariable("VELLUM_SPELL_EXIT_DIR").toStdString() + "/LOADING.DIC");
         c->OpenInBackground();
         delete c;
       }
@@ -443,9 +447,11 @@ class TstSpelling : public QObject {
       QTest::qWait(10000);
       QFAIL("exit() did not end the child");
     }
+    QTemporaryDir dir;
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("VELLUM_SPELL_EXIT_CHILD", what);
+    env.insert("VELLUM_SPELL_EXIT_DIR", dir.path());
     env.insert("ASAN_OPTIONS", "detect_leaks=0");
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {"exitWhileWorkersRun"});
