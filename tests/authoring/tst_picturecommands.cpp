@@ -408,9 +408,13 @@ class TstPictureCommands : public QObject {
         QFAIL("an unexpected dialog");
       }
     });
-    QAction* album = w.Action(CommandId::Album);
-    QCOMPARE(album->shortcut(), QKeySequence("F12"));
-    album->trigger();
+    // F12 pressed on the page.
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    box = FirstBox(w);
+    QVERIFY(box);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_F12);
     QCoreApplication::processEvents();
     QCOMPARE(QPoint(albums, deletions), QPoint(1, 1));
     QVERIFY(first->IsDeleted());
