@@ -1,6 +1,8 @@
 // Where the Edit menu's clipboard commands go: the editor's cut, copy and paste entry points.
 #include "authoring/EditorClipboard.h"
 
+#include <type_traits>
+
 #include "textbox/TKDXbox.h"
 
 namespace vellum {
@@ -12,13 +14,18 @@ EditorClipboard& Entries() {
   return entries;
 }
 
-// A command of the text box being edited; false for any other control.
-std::function<bool(QWidget*)> BoxCommand(void (TKDXbox::*command)()) {
+// A command of the text box being edited, with its answer; false for any other control.
+template <typename Answer>
+std::function<bool(QWidget*)> BoxCommand(Answer (TKDXbox::*command)()) {
   return [command](QWidget* control) {
     auto* box = dynamic_cast<TKDXbox*>(control);
     if (!box) return false;
-    (box->*command)();
-    return true;
+    if constexpr (std::is_void_v<Answer>) {
+      (box->*command)();
+      return true;
+    } else {
+      return (box->*command)();
+    }
   };
 }
 

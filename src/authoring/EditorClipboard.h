@@ -7,7 +7,7 @@ class QWidget;
 namespace vellum {
 
 // Each entry gets the editor's active control (a text box or an object view) and answers whether it
-// did anything. While an entry is missing its command stands disabled in the menus.
+// did anything: for cut and paste, whether the text changed. While an entry is missing its command stands disabled in the menus.
 struct EditorClipboard {
   std::function<bool(QWidget* activeControl)> cut, copy, paste;
 };

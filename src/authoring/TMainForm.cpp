@@ -38,6 +38,7 @@
 #include "textbox/TKDXpage.h"
 #include "textbox/formats/TKDXTextAttributes.h"
 #include "document/pagetext/TKDXtesto.h"
+#include "platform/KeyboardMenuRequest.h"
 #include "platform/ModalDialogs.h"
 #include "platform/Win1252.h"
 #include "platform/UserPrompts.h"
@@ -61,6 +62,7 @@ TMainForm::TMainForm(const StartRequest& request, QWidget* parent)
       folders_(ProgramFolders::Current()) {
   setObjectName("MainForm");
   RegisterConvertLayer();  // the text box copies and pastes plain text through it
+  EnableShiftF10MenuRequest();
   ProgramTitle = "Vellumark";
   state_.ready = false;
   resize(1000, 720);

@@ -16,6 +16,7 @@
 
 #include "document/TKDXoggetto.h"
 #include "document/pagetext/TKDXtesto.h"
+#include "platform/KeyboardMenuRequest.h"
 #include "platform/OvClipbrd.h"
 #include "platform/Win1252.h"
 #include "textbox/BoxCells.h"
@@ -614,13 +615,13 @@ void TKDXbox::ShowBoxPopup(QPoint pt, int kind) {
   if (editable && !hasFocus() && focusPolicy() != Qt::NoFocus) setFocus(Qt::MouseFocusReason);
 }
 
-bool TKDXbox::BoxAnswersRightClick(QPoint pt) {
+bool TKDXbox::BoxAnswersRightClick(QPoint pt, bool links) {
   if (PopupMenu) return true;
   FrameSetLink* fs = GetFrameSet();
   const TKDXtextPos a = PosFromPoint(hmAllText, pt.x(), pt.y());
   if (!a.paragraph || !fs) return false;
   if (!IsReadOnly() && (IsInactive() || a.paragraph->Origin != poOwnText)) return fs->PopupInactive() != nullptr;
-  if (LinkUnderPoint(a, pt) >= 0) return true;
+  if (links && LinkUnderPoint(a, pt) >= 0) return true;
   const int32_t c = CharUnderPoint(a, pt);
   const std::string& marks = a.paragraph->Marks;
   return !IsReadOnly() && c >= 0 && c < static_cast<int32_t>(marks.size()) && marks[static_cast<size_t>(c)] == '!' &&
@@ -628,8 +629,33 @@ bool TKDXbox::BoxAnswersRightClick(QPoint pt) {
 }
 
 void TKDXbox::contextMenuEvent(QContextMenuEvent* e) {
+  if (e->reason() == QContextMenuEvent::Keyboard) {
+    // The menu the right button would give at the caret; the frame's text menu where the box has none.
+    const QPoint at = KeyboardMenuAt();
+    if (BoxAnswersRightClick(at, false)) {
+      ShowBoxPopup(at, 0);
+      e->accept();
+    } else {
+      e->ignore();
+    }
+    return;
+  }
   if (e->reason() == QContextMenuEvent::Mouse && BoxAnswersRightClick(e->pos())) e->accept();
   else e->ignore();
+}
+
+QPoint TKDXbox::KeyboardMenuAt() const {
+  const QRect bar = caret_ ? caret_->CaretRect() : QRect();
+  return KeyboardMenuPoint(*this, bar.height() > 0 ? bar : QRect());
+}
+
+QVariant TKDXbox::inputMethodQuery(Qt::InputMethodQuery query) const {
+  if (query == Qt::ImCursorRectangle) {
+    const QPoint at = KeyboardMenuAt();
+    const QRect bar = caret_ ? caret_->CaretRect() : QRect();
+    return bar.height() > 0 && bar.center() == at ? bar : QRect(at, QSize(1, 1));
+  }
+  return TDragCustomControl::inputMethodQuery(query);
 }
 
 std::string TKDXbox::MisspeltText() const {

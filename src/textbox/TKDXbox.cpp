@@ -558,6 +558,7 @@ void TKDXbox::ParagraphFormatApplied() {
 }
 
 void TKDXbox::SetModified() {
+  ++changeMarks_;
   if (page_) page_->Modified = true;
   // The reading program marks only the page: its frame set never holds edits.
   if (CurrentProgramProfile() == ProgramProfile::Reading) return;

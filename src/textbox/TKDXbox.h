@@ -76,6 +76,9 @@ class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink,
   bool IsOpaque() const override;
   TKDXcursor* Caret() const { return caret_; }
   TKDXcursor* DropCaret() const { return dropCaret_; }
+  // Where a menu asked for from the keyboard opens, in the box's coordinates: at the caret when it is on
+  // the screen, else near the top-left corner of the part of the box that is.
+  QPoint KeyboardMenuAt() const;
   // The frame set's automatic typographic quotes.
   bool AutoEngQuoteOn = false;
 
@@ -109,9 +112,13 @@ class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink,
   // Copy puts the selection on the clipboard as a text clip (with the picture it needs) and as plain
   // text; only plain text in wrapper mode. Cut copies, then deletes the selection. Paste prefers the
   // text clip, then the picture clip, then plain text, then a picture the frame set makes an object of.
+  // Cut and paste answer whether the text changed: cutting with nothing selected, or pasting what holds
+  // nothing to insert, changes nothing and marks nothing modified.
   void CopyToClipboard();
-  void CutToClipboard();
-  void PasteFromClipboard();
+  bool CutToClipboard();
+  bool PasteFromClipboard();
+  // Counts the changes marked on the box (SetModified): an edit changed something when it moved.
+  uint64_t ChangeMarks() const { return changeMarks_; }
 
   // ---- what text clips ask of the box
   TKDXset* ClipDocument() const override { return document_; }
@@ -231,8 +238,11 @@ class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink,
   void dragLeaveEvent(QDragLeaveEvent* e) override;
   void dropEvent(QDropEvent* e) override;
   // The box's own menus open at the right button's mouse up; where the box has none to offer, the
-  // request goes on to the frame that holds it.
+  // request goes on to the frame that holds it. Asked for from the keyboard (the menu key, Shift+F10),
+  // the same menu opens at the caret.
   void contextMenuEvent(QContextMenuEvent* e) override;
+  // The caret's bar for the input method and the window system's keyboard menu request.
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
   // A page box takes the focus in its own mouse handling.
   bool FocusOnClick() const override { return false; }
 
@@ -255,8 +265,9 @@ class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink,
   int32_t LinkUnderPoint(const TKDXtextPos& hit, QPoint point) const;
   void DoubleClickAt(QPoint point);
   void ShowBoxPopup(QPoint point, int kind);
-  // Whether a right click at point opens a menu of the box or follows a link.
-  bool BoxAnswersRightClick(QPoint point);
+  // Whether a right click at point opens a menu of the box or follows a link; without links, whether a
+  // menu of the box itself (its own, the one of text shown but not edited, the spelling menu) opens there.
+  bool BoxAnswersRightClick(QPoint point, bool links = true);
   void BuildSpellPopup(QMenu& menu);
   void HoverAt(const TKDXtextPos& b, QPoint point);
   void AutoScrollWhileDragging(QPoint point);
@@ -298,6 +309,7 @@ class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink,
   // step, and alive, while the generation stays.
   KeyEditBackup* editStep_ = nullptr;
   uint64_t editStepGeneration_ = 0;
+  uint64_t changeMarks_ = 0;
   int32_t undoIndex_ = -1;
   bool loaded_ = false;
   TKDXcursor* caret_;      // child of the box

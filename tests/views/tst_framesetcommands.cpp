@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QtTest>
 #include <set>
+#include <type_traits>
 
 #include "common/HexText.h"
 #include "document/SpecialLinkRecord.h"
@@ -41,6 +42,8 @@ struct ClipboardLog {
   QWidget* area = nullptr;
   QWidget* picture = nullptr;
   QWidget* other = nullptr;
+  // The box whose text the stand-ins change, when they do (a paste of an empty clipboard changes none).
+  TKDXbox* changes = nullptr;
   ClipboardLog() {
     FrameSetClipboardHandlers h;
     h.roleOf = [this](QWidget& w) {
@@ -49,13 +52,21 @@ struct ClipboardLog {
       if (&w == other) return ControlRole::OtherView;
       return ControlRole::None;
     };
-    auto log = [this](const char* what) { return [this, what](auto&) { calls.push_back(what); }; };
-    h.cutBox = log("cutBox");
+    auto log = [this](const char* what, bool changing = false) {
+      return [this, what, changing](auto&) {
+        calls.push_back(what);
+        if (changing && changes) changes->SetModified();
+      };
+    };
+    h.cutBox = log("cutBox", true);
     h.copyBox = log("copyBox");
-    h.pasteBox = log("pasteBox");
+    h.pasteBox = log("pasteBox", true);
     h.copyView = log("copyView");
-    h.deleteArea = log("deleteArea");
-    h.pasteView = [this](QWidget& w) { calls.push_back(&w == picture ? "pastePicture" : "pasteView?"); };
+    h.deleteArea = log("deleteArea", true);
+    h.pasteView = [this](QWidget& w) {
+      calls.push_back(&w == picture ? "pastePicture" : "pasteView?");
+      if (changes) changes->SetModified();
+    };
     SetFrameSetClipboardHandlers(std::move(h));
   }
   ~ClipboardLog() { SetFrameSetClipboardHandlers({}); }
@@ -154,31 +165,44 @@ class TstFrameSetCommands : public QObject {
   }
 
   // Each command goes to what the active control is; pictures and areas are refused in wrapper mode;
-  // what changes the page marks the frame set modified.
+  // what changes the page marks the frame set modified, and a cut or paste that changes nothing (an empty
+  // clipboard, an object's character not found) does not.
   void clipboardCommandsFollowTheActiveControl_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<bool>("wrapper");
+    QTest::addColumn<bool>("changing");
     QTest::addColumn<QStringList>("cut");
     QTest::addColumn<QStringList>("copy");
     QTest::addColumn<QStringList>("paste");
-    QTest::addColumn<bool>("modified");
-    QTest::newRow("box") << "box" << false << QStringList{"cutBox"} << QStringList{"copyBox"} << QStringList{"pasteBox"} << true;
-    QTest::newRow("box, wrapper") << "box" << true << QStringList{"cutBox"} << QStringList{"copyBox"} << QStringList{"pasteBox"} << true;
-    QTest::newRow("area") << "area" << false << QStringList{"copyView", "deleteArea"} << QStringList{"copyView"}
-                          << QStringList{"pastePicture"} << true;
-    QTest::newRow("area, wrapper") << "area" << true << QStringList{} << QStringList{} << QStringList{} << false;
-    QTest::newRow("picture, wrapper") << "picture" << true << QStringList{} << QStringList{"copyView"} << QStringList{} << false;
-    QTest::newRow("picture") << "picture" << false << QStringList{} << QStringList{"copyView"} << QStringList{"pastePicture"} << true;
-    QTest::newRow("other view") << "other" << false << QStringList{"copyView"} << QStringList{"copyView"} << QStringList{} << true;
-    QTest::newRow("nothing") << "none" << false << QStringList{} << QStringList{} << QStringList{} << false;
+    QTest::addColumn<bool>("cutModifies");
+    QTest::addColumn<bool>("pasteModifies");
+    const QStringList none;
+    QTest::newRow("box") << "box" << false << true << QStringList{"cutBox"} << QStringList{"copyBox"} << QStringList{"pasteBox"} << true << true;
+    QTest::newRow("box, wrapper") << "box" << true << true << QStringList{"cutBox"} << QStringList{"copyBox"} << QStringList{"pasteBox"} << true << true;
+    QTest::newRow("box, nothing changed") << "box" << false << false << QStringList{"cutBox"} << QStringList{"copyBox"}
+                                          << QStringList{"pasteBox"} << false << false;
+    QTest::newRow("area") << "area" << false << true << QStringList{"copyView", "deleteArea"} << QStringList{"copyView"}
+                          << QStringList{"pastePicture"} << true << true;
+    QTest::newRow("area, nothing changed") << "area" << false << false << QStringList{"copyView", "deleteArea"}
+                                           << QStringList{"copyView"} << QStringList{"pastePicture"} << false << false;
+    QTest::newRow("area, wrapper") << "area" << true << true << none << none << none << false << false;
+    QTest::newRow("picture, wrapper") << "picture" << true << true << none << QStringList{"copyView"} << none << false << false;
+    // The stand-ins' characters are not in the text: their cut copies and deletes nothing.
+    QTest::newRow("picture") << "picture" << false << true << none << QStringList{"copyView"} << QStringList{"pastePicture"} << false << true;
+    QTest::newRow("picture, nothing changed") << "picture" << false << false << none << QStringList{"copyView"}
+                                              << QStringList{"pastePicture"} << false << false;
+    QTest::newRow("other view") << "other" << false << true << QStringList{"copyView"} << QStringList{"copyView"} << none << false << false;
+    QTest::newRow("nothing") << "none" << false << true << none << none << none << false << false;
   }
   void clipboardCommandsFollowTheActiveControl() {
     QFETCH(QString, control);
     QFETCH(bool, wrapper);
+    QFETCH(bool, changing);
     QFETCH(QStringList, cut);
     QFETCH(QStringList, copy);
     QFETCH(QStringList, paste);
-    QFETCH(bool, modified);
+    QFETCH(bool, cutModifies);
+    QFETCH(bool, pasteModifies);
     ScriptedPrompts prompts;
     Book book;
     Viewer v(book.doc);
@@ -192,25 +216,28 @@ class TstFrameSetCommands : public QObject {
     log.picture = picture;
     log.area = area;
     log.other = other;
+    log.changes = changing ? box : nullptr;
     QWidget* active = control == "box" ? box : control == "area" ? area : control == "picture" ? picture
                     : control == "other" ? other : nullptr;
     v.fs.Wrapper = wrapper;
-    auto run = [&](void (TKDXCustomFrameSet::*command)()) {
+    auto run = [&](auto command) {
       log.calls.clear();
       v.fs.Modified = false;
       v.fs.SetActiveControl(active);
-      (v.fs.*command)();
+      // Cut and paste answer whether they changed the page, as Modified says.
+      if constexpr (std::is_void_v<decltype((v.fs.*command)())>) (v.fs.*command)();
+      else if ((v.fs.*command)() != v.fs.Modified) log.calls.push_back("answer differs from Modified");
       QStringList got;
       for (const auto& c : log.calls) got << QString::fromStdString(c);
       return got;
     };
     // A picture is cut through its box: with no picture character to select nothing is copied or deleted.
     QCOMPARE(run(&TKDXCustomFrameSet::CutToClipboard), cut);
-    QCOMPARE(v.fs.Modified, modified);
+    QCOMPARE(v.fs.Modified, cutModifies);
     QCOMPARE(run(&TKDXCustomFrameSet::CopyToClipboard), copy);
     QVERIFY(!v.fs.Modified);
     QCOMPARE(run(&TKDXCustomFrameSet::PasteFromClipboard), paste);
-    QCOMPARE(v.fs.Modified, modified && control != "other");
+    QCOMPARE(v.fs.Modified, pasteModifies);
     QCOMPARE(TextOf(*box), std::string("Target"));  // the stand-ins' cut deleted no text
     QCOMPARE(prompts.UnexpectedCount(), 0);
   }

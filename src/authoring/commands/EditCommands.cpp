@@ -96,11 +96,12 @@ void RunClipboardEntry(CommandContext& c, ClipboardEntry entry) {
   ReadyGuard ready(c.state);
   bool done = false;
   if (!dynamic_cast<TKDXbox*>(active) && active == c.editor->ActiveControl()) {
-    // A picture, an area or another object: the editor's own commands act on its selected control.
-    if (entry == ClipboardEntry::Cut) c.editor->CutToClipboard();
+    // A picture, an area or another object: the editor's own commands act on its selected control. A cut
+    // or paste that changed nothing (an empty clipboard) leaves the e-book unmodified.
+    if (entry == ClipboardEntry::Cut) done = c.editor->CutToClipboard();
     else if (entry == ClipboardEntry::Copy) c.editor->CopyToClipboard();
-    else c.editor->PasteFromClipboard();
-    if (entry != ClipboardEntry::Copy && c.state.editMode) c.state.modified = true;
+    else done = c.editor->PasteFromClipboard();
+    if (done && entry != ClipboardEntry::Copy && c.state.editMode) c.state.modified = true;
     return;
   }
   if (entry == ClipboardEntry::Cut && clipboard.cut) done = clipboard.cut(active);

@@ -70,14 +70,17 @@ void TKDXbox::CopyToClipboard() {
   if (FrameSetLink* fs = GetFrameSet()) fs->SetActiveControl(this);
 }
 
-void TKDXbox::CutToClipboard() {
-  if (!document_ || IsReadOnly() || !SelExists) return;
+bool TKDXbox::CutToClipboard() {
+  if (!document_ || IsReadOnly() || !SelExists) return false;
+  const uint64_t before = changeMarks_;
   CopyToClipboard();
   TextAttributes().DeleteSelection();
+  return changeMarks_ != before;
 }
 
-void TKDXbox::PasteFromClipboard() {
-  if (!document_ || IsReadOnly()) return;
+bool TKDXbox::PasteFromClipboard() {
+  if (!document_ || IsReadOnly()) return false;
+  const uint64_t before = changeMarks_;
   TOvClipboard& board = OvClipboard();
   TKDXTextAttributes& commands = TextAttributes();
   auto pasteText = [&]() {
@@ -122,6 +125,7 @@ void TKDXbox::PasteFromClipboard() {
     }
   }
   if (FrameSetLink* fs = GetFrameSet()) fs->SetActiveControl(this);
+  return changeMarks_ != before;
 }
 
 }  // namespace vellum

@@ -92,6 +92,8 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   void ReplaceFramePage(int32_t oldPage, int32_t newPage);
   bool Blocked = false;
   bool Modified = false;
+  // Counts the changes its boxes marked (MarkModified): a command changed something when it moved.
+  uint64_t ChangeMarks() const { return changeMarks_; }
 
   // ---- settings
   void SetReadOnly(bool on) override;
@@ -220,10 +222,11 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   // Stores every page shown and goes on editing a fresh copy of what was stored (the view stays).
   void StoreShownPages();
 
-  // ---- commands on the active control
-  void CutToClipboard();
+  // ---- commands on the active control; cut and paste answer whether the page changed, and only a
+  // change marks the frame set modified
+  bool CutToClipboard();
   void CopyToClipboard();
-  void PasteFromClipboard();
+  bool PasteFromClipboard();
   bool SelectAll();
   bool Deselect();
   // The active text box's character / paragraph commands; nullptr for another control or while the
@@ -305,7 +308,10 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   QMenu* SpecLinkPopup() const override { return Popup(TKindPopup::SpecLink); }
   QMenu* GenLinkPopup() const override { return Popup(TKindPopup::GenLink); }
   void SetClickedLink(TKDXoggetto* link) override { ClickedLink = link; }
-  void MarkModified() override { Modified = true; }
+  void MarkModified() override {
+    Modified = true;
+    ++changeMarks_;
+  }
   QMenu* DropPopup() const override { return dropMenu_; }
   void DropFiles(const QStringList& files, QWidget* box) override { DoDropFile(files, box); }
   void RulerPosChanged(QObject* object) override { DoRulerPosChanged(object); }
@@ -370,6 +376,8 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   bool savedReadOnly_ = false, savedSaveOnExit_ = false;
   int savedPage_ = -1;
   QPointer<QWidget> active_, lastFocused_;
+  uint64_t changeMarks_ = 0;
+  bool forwardingMenuRequest_ = false;  // a keyboard menu request is on its way to a box
   // The inactive text the focus was last in inside the frame set (none once it went to another control
   // of the frame set, a control was made the active one, or the page changed).
   QPointer<QWidget> inactiveFocus_;

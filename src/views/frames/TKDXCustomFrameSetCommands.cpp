@@ -2,6 +2,7 @@
 // keyboard scrolling, and the notifications its boxes and views send.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -183,20 +184,33 @@ TKDXbox* BoxHolding(QWidget* view) {
   return nullptr;
 }
 
+// Whether the box a command works in marked a change while the command ran.
+class BoxChangeWatch {
+ public:
+  explicit BoxChangeWatch(TKDXbox* box) : box_(box), before_(box ? box->ChangeMarks() : 0) {}
+  bool Changed() const { return box_ && box_->ChangeMarks() != before_; }
+
+ private:
+  QPointer<TKDXbox> box_;
+  uint64_t before_;
+};
+
 }  // namespace
 
-void TKDXCustomFrameSet::CutToClipboard() {
+bool TKDXCustomFrameSet::CutToClipboard() {
   QWidget* control = active_.data();
   const FrameSetClipboardHandlers& h = Handlers();
-  switch (RoleOf(control)) {
+  const ControlRole role = RoleOf(control);
+  const BoxChangeWatch watch(role == ControlRole::TextBox ? static_cast<TKDXbox*>(control)
+                             : role == ControlRole::OtherView ? ActiveBox()
+                                                              : BoxHolding(control));
+  switch (role) {
     case ControlRole::TextBox:
-      Modified = true;
       if (h.cutBox) h.cutBox(*static_cast<TKDXbox*>(control));
       else static_cast<TKDXbox*>(control)->CutToClipboard();
       break;
     case ControlRole::ClickableArea:
       if (Wrapper) break;
-      Modified = true;
       if (h.deleteArea) {
         CopyView(*control);
         h.deleteArea(*control);
@@ -204,7 +218,6 @@ void TKDXCustomFrameSet::CutToClipboard() {
       break;
     case ControlRole::Picture: {
       if (Wrapper) break;
-      Modified = true;
       TKDXbox* box = BoxHolding(control);
       auto* view = dynamic_cast<ModelView*>(control);
       // The picture's character is cut with the box's own clipboard, so it comes back where pasted.
@@ -216,7 +229,6 @@ void TKDXCustomFrameSet::CutToClipboard() {
       break;
     }
     case ControlRole::OtherView: {
-      Modified = true;
       TKDXbox* box = ActiveBox();
       if (box && (h.copyView || dynamic_cast<TMyyVisual*>(control))) {
         CopyView(*control);
@@ -228,6 +240,8 @@ void TKDXCustomFrameSet::CutToClipboard() {
     }
     case ControlRole::None: break;
   }
+  if (watch.Changed()) Modified = true;
+  return watch.Changed();
 }
 
 void TKDXCustomFrameSet::CopyToClipboard() {
@@ -249,27 +263,28 @@ void TKDXCustomFrameSet::CopyToClipboard() {
   }
 }
 
-void TKDXCustomFrameSet::PasteFromClipboard() {
+bool TKDXCustomFrameSet::PasteFromClipboard() {
   QWidget* control = active_.data();
   const FrameSetClipboardHandlers& h = Handlers();
-  switch (RoleOf(control)) {
+  const ControlRole role = RoleOf(control);
+  const BoxChangeWatch watch(role == ControlRole::TextBox ? static_cast<TKDXbox*>(control) : BoxHolding(control));
+  switch (role) {
     case ControlRole::TextBox:
-      Modified = true;
       if (h.pasteBox) h.pasteBox(*static_cast<TKDXbox*>(control));
       else static_cast<TKDXbox*>(control)->PasteFromClipboard();
       break;
     case ControlRole::Picture:
       if (Wrapper) break;
-      Modified = true;
       PasteView(*control);
       break;
     case ControlRole::ClickableArea:
       if (Wrapper) break;
-      Modified = true;
       if (control->parentWidget()) PasteView(*control->parentWidget());
       break;
     default: break;
   }
+  if (watch.Changed()) Modified = true;
+  return watch.Changed();
 }
 
 bool TKDXCustomFrameSet::SelectAll() {

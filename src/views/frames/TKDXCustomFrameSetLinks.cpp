@@ -1,4 +1,6 @@
 // The frame set's link following, back history, timed page change and private messages.
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -234,6 +236,20 @@ void TKDXCustomFrameSet::FollowLink(TKDXoggetto* object, QObject* sourceControl)
 }
 
 bool TKDXCustomFrameSet::event(QEvent* e) {
+  if (e->type() == QEvent::ContextMenu && !forwardingMenuRequest_ &&
+      static_cast<QContextMenuEvent*>(e)->reason() == QContextMenuEvent::Keyboard) {
+    // The menu key or Shift+F10 while the frame set itself has the focus (a page only read takes none):
+    // the menu of the text being read or edited, at its caret, as the right button gives it on the page.
+    if (TKDXbox* box = ActiveBox(); box && box->isVisible()) {
+      const QPoint at = box->KeyboardMenuAt();
+      QContextMenuEvent request(QContextMenuEvent::Keyboard, at, box->mapToGlobal(at),
+                                static_cast<QContextMenuEvent*>(e)->modifiers());
+      forwardingMenuRequest_ = true;
+      QApplication::sendEvent(box, &request);
+      forwardingMenuRequest_ = false;
+      if (request.isAccepted()) return true;
+    }
+  }
   if (!KdxMessageEvent::IsKdxMessage(e)) return TKDXFramePanel::event(e);
   auto* m = static_cast<KdxMessageEvent*>(e);
   switch (m->id) {

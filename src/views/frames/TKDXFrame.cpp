@@ -1,6 +1,7 @@
 // Frames: records on controls, arranging, dividing and removing, page views, record reading and writing.
 #include "views/frames/TKDXFrame.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include "document/FrameSetHtml.h"
 #include "document/TKDXset.h"
 #include "platform/KdxMessages.h"
+#include "platform/KeyboardMenuRequest.h"
 #include "text/TKDXparag.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/TKDXcursor.h"
@@ -361,16 +363,30 @@ void TKDXFrame::contextMenuEvent(QContextMenuEvent* e) {
     e->ignore();
     return;
   }
-  // The text box under the click (else the frame) is what the menu's commands act on.
+  // The text box under the click (else the frame) is what the menu's commands act on. Asked for from
+  // the keyboard, the menu is the focused box's and opens at its caret.
   QObject* on = this;
-  for (QWidget* w = childAt(e->pos()); w && w != this; w = w->parentWidget())
-    if (auto* box = dynamic_cast<TKDXbox*>(w)) {
+  QPoint at = e->globalPos();
+  if (e->reason() == QContextMenuEvent::Keyboard) {
+    // The focused box, else (a page only read takes no focus) the text of the page this frame shows.
+    auto* box = dynamic_cast<TKDXbox*>(QApplication::focusWidget());
+    if (!box || !isAncestorOf(box)) box = page_ ? dynamic_cast<TKDXbox*>(page_->MainBox()) : nullptr;
+    if (box && isAncestorOf(box) && box->isVisible()) {
       on = box;
-      break;
+      at = box->mapToGlobal(box->KeyboardMenuAt());
+    } else {
+      at = mapToGlobal(KeyboardMenuPoint(*this, QRect()));
     }
+  } else {
+    for (QWidget* w = childAt(e->pos()); w && w != this; w = w->parentWidget())
+      if (auto* box = dynamic_cast<TKDXbox*>(w)) {
+        on = box;
+        break;
+      }
+  }
   menu->setProperty("popupComponent", QVariant::fromValue(on));
   // Not exec(): the menu runs in the window's own event loop.
-  menu->popup(e->globalPos());
+  menu->popup(at);
   e->accept();
 }
 

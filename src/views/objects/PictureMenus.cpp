@@ -54,7 +54,7 @@ template <typename Target>
 void AddClipboardItems(QMenu* menu, TKDXCustomFrameSet* fs, Target (*target)(const QMenu&, const TKDXCustomFrameSet&),
                        bool editing, std::vector<QAction*>& editItems, const char* cut, const char* copy,
                        const char* paste) {
-  auto run = [fs](void (TKDXCustomFrameSet::*command)()) {
+  auto run = [fs](auto command) {
     return [fs, command](auto& view) {
       // An area the menu was opened on is what is copied or cut, not its picture.
       if constexpr (std::is_same_v<std::remove_cvref_t<decltype(view)>, TMyyZona>) view.SetSelected(true);

@@ -267,18 +267,22 @@ void TMyyImage::PasteFromClipboard() {
   const bool picture = board.HasFormat(kClipPictureFormat), zone = board.HasFormat(kClipZoneFormat);
   const bool bitmap = !picture && !zone && board.HasPicture();
   if (!picture && !zone && !bitmap) return;
-  // A picture clip pasted onto a picture changes nothing; a bare picture goes to the application,
-  // which makes it this placement's picture (its dialogs, not in a wrapper), and the view is laid out again.
+  // A picture clip pasted onto a picture changes nothing and is no undo step; a bare picture goes to the
+  // application, which makes it this placement's picture (its dialogs, not in a wrapper), and the view is
+  // laid out again.
+  if (picture) return;
   TKDXCustomFrameSet* fs = bitmap ? dynamic_cast<TKDXCustomFrameSet*>(GetFrameSet()) : nullptr;
   if (bitmap && (!fs || fs->Wrapper)) return;
-  RecordStep("Clipboard insertion");
-  if (picture) return;
   if (zone) {
     TMemoryStream block;
     board.GetStream(kClipZoneFormat, block);
+    // A damaged block, or one that finds the areas full, adds nothing: no step (the paste says why).
+    if (ReadZoneBlock(block.Memory(), block.Bytes().size()) && areas_.size() < size_t(kMaxAreas))
+      RecordStep("Clipboard insertion");
     PasteAreaBlock(block.Memory(), block.Bytes().size());
     return;
   }
+  RecordStep("Clipboard insertion");
   TKDXoggetto* object = model_;
   fs->DoImageFromClip(this, object);
   if (object != model_) {

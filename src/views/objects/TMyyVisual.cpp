@@ -12,6 +12,7 @@
 
 #include "common/system/ProgramProfile.h"
 #include "common/Messages.h"
+#include "platform/KeyboardMenuRequest.h"
 #include "document/TKDXoggetto.h"
 #include "textbox/FrameSetLink.h"
 #include "textbox/controls/TDragBorderGroup.h"
@@ -238,6 +239,18 @@ void TMyyVisual::contextMenuEvent(QContextMenuEvent* e) {
     return;
   }
   e->accept();
+  if (e->reason() == QContextMenuEvent::Keyboard) {
+    // The menu key or Shift+F10 on the view that has the focus: its menu, as the right button gives it,
+    // over the part of the view on the screen.
+    const QPoint at = mapToGlobal(KeyboardMenuPoint(*this, rect()));
+    if (!inactiveEditing) {
+      PopUpOwnMenu(at);
+    } else if (QMenu* menu = fs->PopupInactive()) {
+      menu->setProperty("popupComponent", QVariant::fromValue<QObject*>(this));
+      menu->popup(at);
+    }
+    return;
+  }
   if (!inactiveEditing && MenuPopsUpByItself) PopUpOwnMenu(e->globalPos());
 }
 

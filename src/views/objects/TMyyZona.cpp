@@ -2,6 +2,7 @@
 #include "views/objects/TMyyZona.h"
 
 #include <algorithm>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -10,6 +11,7 @@
 #include "document/TKDXoggetto.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "platform/KdxMessages.h"
+#include "platform/KeyboardMenuRequest.h"
 #include "platform/Win1252.h"
 #include "textbox/FrameSetLink.h"
 #include "platform/OvClipbrd.h"
@@ -132,6 +134,19 @@ void TMyyZona::DblClick() {
   dblSeen_ = true;
   FollowLink();
   TDragCustomControl::DblClick();
+}
+
+// The menu key or Shift+F10 on the focused area: the area's menu over it, as the right button gives it.
+void TMyyZona::contextMenuEvent(QContextMenuEvent* e) {
+  if (e->reason() != QContextMenuEvent::Keyboard) {
+    e->ignore();
+    return;
+  }
+  e->accept();
+  if (QMenu* menu = picture_ ? picture_->KindMenu(TKindPopup::MapZone) : nullptr) {
+    menu->setProperty("popupComponent", QVariant::fromValue<QObject*>(this));
+    menu->popup(mapToGlobal(KeyboardMenuPoint(*this, rect())));
+  }
 }
 
 void TMyyZona::mousePressEvent(QMouseEvent* e) {

@@ -50,6 +50,7 @@ class TMyyZona : public TDragCustomControl {
 
  protected:
   bool HasFrameSetTarget() const override { return false; }
+  void contextMenuEvent(QContextMenuEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
