@@ -180,7 +180,7 @@ void TMainForm::DocumentReplaced() {
   if (QWidget* search = cache_.Find(kSearchFormClass)) QMetaObject::invokeMethod(search, "ClearResults");
   if (QWidget* keywords = cache_.Find(kKeywordsFormClass)) QMetaObject::invokeMethod(keywords, "Refresh");
   if (QWidget* explorer = findChild<QWidget*>(kLinkExplorerClass, Qt::FindDirectChildrenOnly))
-    QMetaObject::invokeMethod(explorer, "MarkOutdated");
+    QMetaObject::invokeMethod(explorer, "DocumentReplaced");
   if (formatBars_) formatBars_->FillStyleCombo();
   RefreshCommandState();
 }

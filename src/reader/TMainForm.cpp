@@ -46,6 +46,7 @@
 #include "document/TKDXset.h"
 #include "document/protection/PagePasswords.h"
 #include "install/InstallRecords.h"
+#include "platform/KeyboardMenuRequest.h"
 #include "platform/UserPrompts.h"
 #include "platform/Win1252.h"
 #include "textbox/TKDXbox.h"
@@ -134,6 +135,7 @@ TMainForm::TMainForm(const StartRequest& request, const std::string& programFold
     popup.exec(editor_->mapToGlobal(at));
   });
   qApp->installEventFilter(this);
+  EnableShiftF10MenuRequest();
 
   for (int i = 0; i < 5; ++i) {
     const std::string f = ReadSectionValue("RecentFile", std::to_string(i));
@@ -367,6 +369,8 @@ void TMainForm::OpenEbook(const std::string& name) {
   const std::string file = ec ? name : whole.lexically_normal().string();
   editor_->ClosePage();
   mainKDXset_->SetKDXFileName(file);
+  // The search window lists nothing of the e-book shown before.
+  if (searchForm_) searchForm_->ClearResults();
   copyMenu_->menuAction()->setEnabled(true);
   if (mainKDXset_->KDXFileName() != file) {
     RemoveRecentFile(file);
@@ -393,6 +397,7 @@ void TMainForm::ShowBlankEbook() {
   setWindowTitle(request_.brochureMode ? QString(kBrochureTitle) : QString("Untitled"));
   editor_->ClosePage();
   mainKDXset_->CloseToNewDocument();
+  if (searchForm_) searchForm_->ClearResults();
   editor_->SetMainPageNumber(-1);
   EditButtonClick();
 }

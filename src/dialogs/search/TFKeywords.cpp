@@ -194,6 +194,7 @@ void TFKeywords::resizeEvent(QResizeEvent* e) {
 void TFKeywords::Clear() {
   keyList_->clear();
   pages_->clear();
+  listPages_->setText("Pages containing");
   page_ = nullptr;
   chosen_ = -2;
 }

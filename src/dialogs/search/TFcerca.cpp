@@ -435,7 +435,11 @@ void TFcerca::ClearResults() {
   criterionPages_->LinkedKDXset = host_->Document();
   keywords_->Reload();
   chosenKeyword_ = -1;
+  label3_->clear();
   keywordPages_->clear();
+  criterionPages_->clear();
+  // A search in the page starts over in the new document; the words looked for stay.
+  EnablePageSearch();
 }
 
 void TFcerca::RepeatInPage() {

@@ -51,7 +51,7 @@ class TFcerca : public QWidget {
   // ---- what the host calls
   // The editor moved to another page (the window's hooks call these by name).
   Q_INVOKABLE void EnablePageSearch();
-  // The document changed: the keyword list again, no keyword chosen, no pages listed.
+  // The document changed: the keyword list again, no keyword chosen, no pages listed on either tab.
   Q_INVOKABLE void ClearResults();
 
   // ---- the buttons

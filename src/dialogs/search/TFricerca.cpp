@@ -155,6 +155,16 @@ void TFricerca::ShowTab(int tab) {
 
 void TFricerca::MarkOutdated() { outdated_[0] = outdated_[1] = true; }
 
+void TFricerca::DocumentReplaced() {
+  StopThreads();
+  BInterrompiClick();
+  target_ = -1;
+  for (TKDXListView* list : {objects_, found_, from_, to_}) list->clear();
+  current_->clear();
+  MarkOutdated();
+  if (isVisible()) Reload(tabs_->currentIndex());
+}
+
 void TFricerca::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
   if (e->type() == QEvent::ActivationChange && isActiveWindow() && (outdated_[0] || outdated_[1]))

@@ -38,6 +38,10 @@ class TFricerca : public QWidget {
   void ShowTab(int tab);
   // The document or its page changed: each tab reloads when it is next shown or activated.
   Q_INVOKABLE void MarkOutdated();
+  // Another document took the place of the one listed: a search running stops, nothing of the old one
+  // stays listed (its rows would name objects of the new one by their numbers), and the tab shown reads
+  // the new one at once.
+  Q_INVOKABLE void DocumentReplaced();
   bool Outdated(int tab) const { return outdated_[tab]; }
 
   // ---- exploration
