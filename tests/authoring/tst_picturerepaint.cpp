@@ -68,9 +68,9 @@ void ClickByHand(TMainForm& w, QWidget* on, QPoint at) {
   QCoreApplication::processEvents();
 }
 
-// The page "Pictures and tables" shown.
-TKDXoggetto* ShowPicturesPage(TMainForm& w) {
-  TKDXoggetto* page = PageNamed(w.Document(), "Pictures and tables");
+// The page of that name shown.
+TKDXoggetto* ShowPage(TMainForm& w, const std::string& name) {
+  TKDXoggetto* page = PageNamed(w.Document(), name);
   if (page && w.Editor()->MainPageNumber() != page->Index()) w.Editor()->SetMainPageNumber(page->Index());
   QCoreApplication::processEvents();
   return page;
@@ -136,6 +136,20 @@ void TickTransparentInChooser(TMainForm& w, TFimmagini& d, const std::function<v
   d.findChild<QPushButton*>("BOk")->click();
 }
 
+// A window system may leave the window inactive once a dialog over it closes, and show again what the
+// window had painted where the dialog was (a bare X server does both): its controls get no focus back
+// and it is not asked to paint again, so nothing repaints the page but the change itself. While this
+// filter is installed, the main window is left so.
+struct LeftAsPainted : QObject {
+  QWidget* window = nullptr;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Expose) return o == window->windowHandle();
+    if (e->type() != QEvent::FocusIn || !o->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(o);
+    return widget == window || window->isAncestorOf(widget);
+  }
+};
+
 void ClickButtonText(QDialog& d, const QString& text) {
   for (QPushButton* b : d.findChildren<QPushButton*>())
     if (b->text() == text) return b->click();
@@ -150,13 +164,6 @@ class TstPictureRepaint : public QObject {
  private Q_SLOTS:
   void initTestCase() {
     StartAuthoringHome(home_);
-    // The window painted again as a whole when it becomes active again (a dialog closed) would hide
-    // a view not asked to paint: the active and inactive colours are made the same, as a window system
-    // that keeps the window active shows it.
-    QPalette same = QApplication::palette();
-    for (int role = 0; role < QPalette::NColorRoles; ++role)
-      same.setColor(QPalette::Inactive, QPalette::ColorRole(role), same.color(QPalette::Active, QPalette::ColorRole(role)));
-    QApplication::setPalette(same);
     QVERIFY(WriteSolidGif(home_.filePath("red.gif"), kRed));
     QVERIFY(WriteSolidGif(home_.filePath("blue.gif"), kBlue));
   }
@@ -200,17 +207,30 @@ class TstPictureRepaint : public QObject {
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
 
-    // The page's picture becomes a red GIF, which is also the page's background; the e-book saved so.
-    QVERIFY(ShowPicturesPage(*w));
+    // The picture of the page "Pictures and tables" becomes a red GIF, which is also the background of
+    // the page worked on: that page, when the route needs its table or picture, else a page of text
+    // only (nothing on it shows the picture but its background). The e-book is saved so.
+    const bool onPicturesPage = route.startsWith("table") || route.startsWith("image");
+    const std::string pageName = onPicturesPage ? "Pictures and tables" : "Writing an ebook";
+    QVERIFY(ShowPage(*w, "Pictures and tables"));
     TMyyImage* placed = PagePicture(*w);
     QVERIFY(placed && placed->Model());
     TKDXoggetto* source = w->Document().NewImageObject(home_.filePath("red.gif").toStdString(), false, 64, 64);
     QVERIFY(source && placed->Model()->GetPictureObject()->ReplaceImage(source));
     placed->ObjectChanged();
     placed->RequestPlacement(false);
+    TKDXoggetto* red = placed->Model()->GetPictureObject();
+    QVERIFY(ShowPage(*w, pageName));
+    if (!onPicturesPage) {
+      // One short paragraph, as on a new page: laying it out again repaints only its line.
+      ClickByHand(*w, FirstBox(*w), QPoint(5, 5));
+      QTest::keyClick(w->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+      for (const char key : std::string("Short")) QTest::keyClick(w->windowHandle(), key);
+      QCoreApplication::processEvents();
+      QCOMPARE(FirstBox(*w)->Count(), 1);
+    }
     TKDXpage* view = w->CurrentPageView();
     QVERIFY(view && view->EditCopy());
-    TKDXoggetto* red = placed->Model()->GetPictureObject();
     PageColours colours = PageColours::ReadFrom(view->EditCopy()->Record());
     colours.backgroundPicture = red->Index();
     colours.WriteTo(view->EditCopy()->Record());
@@ -221,21 +241,25 @@ class TstPictureRepaint : public QObject {
     QVERIFY(Background(*w));
     const int32_t pageColour = FirstBox(*w)->BackColor();
     QCOMPARE(HeldColour(Background(*w), pageColour), kRed);
-    QVERIFY(ShareOnScreen(*w, kRed) > 0.5);
+    QVERIFY(ShareOnScreen(*w, kRed) > 0.9);
 
     // The colour the page must show after a step, held by the e-book and seen on screen.
     auto expect = [&](const QString& name) {
       const QColor colour = name == "red" ? kRed : name == "blue" ? kBlue : ColorFromRef(pageColour);
       QCOMPARE(HeldColour(Background(*w), pageColour), colour);
       const double share = ShareOnScreen(*w, colour);
-      if (share <= 0.5) {
+      if (share <= 0.9) {
         const QString file = home_.filePath("shown.png");
         w->screen()->grabWindow(w->winId()).save(file);
         qWarning("the page shows %.0f %% of the colour expected (%s), see %s", share * 100, qPrintable(name), qPrintable(file));
       }
-      QVERIFY(share > 0.5);
+      QVERIFY(share > 0.9);
     };
 
+    LeftAsPainted leftAsPainted;
+    leftAsPainted.window = w.get();
+    // From the picture chooser's answer on, the window is left as painted by everything but the change.
+    auto lastAnswer = [&] { qApp->installEventFilter(&leftAsPainted); };
     int met = 0;
     SetModalAnswerer([&](QDialog& dialog) {
       ++met;
@@ -247,24 +271,33 @@ class TstPictureRepaint : public QObject {
           d->findChild<QPushButton*>("BOk")->click();
         } else {
           // The page shows the picture see-through at once, before the chooser's OK.
-          TickTransparentInChooser(*w, *d, [&] { expect("clear"); });
+          TickTransparentInChooser(*w, *d, [&] {
+            expect("clear");
+            lastAnswer();
+          });
         }
       } else if (auto* d = qobject_cast<TFpropTesto*>(&dialog)) {
         d->BVisImmagine->click();
+        expect("clear");  // the chooser's OK kept it see-through
+        lastAnswer();
         (route.endsWith("cancel") ? d->BAnnulla : d->BOk)->click();
       } else if (auto* d = qobject_cast<TFopzHyp*>(&dialog)) {
         d->PageControl1->setCurrentIndex(1);
         d->BImmagine->click();
+        expect("clear");
+        lastAnswer();
         (route.endsWith("cancel") ? d->BAnnulla : d->BOk)->click();
       } else if (auto* d = dynamic_cast<TFPropImm*>(&dialog)) {
         if (route.startsWith("image lowres")) {
           d->findChild<QPushButton*>("BlowRes")->click();
+          expect("clear");
         } else {
           auto* transparent = d->findChild<QCheckBox*>("CBtrans");
           QVERIFY(transparent && transparent->isEnabled() && !transparent->isChecked());
           transparent->click();
           expect("clear");
         }
+        lastAnswer();
         ClickButtonText(*d, route.endsWith("cancel") ? "&Cancel" : "&Ok");
       } else if (auto* d = dynamic_cast<TFalbum*>(&dialog)) {
         d->SetTab(TFalbum::Images);
@@ -278,6 +311,7 @@ class TstPictureRepaint : public QObject {
         d->findChild<QPushButton*>("BReplace")->click();
         // The page behind the album shows the new picture at once.
         expect(then);
+        lastAnswer();
         d->findChild<QPushButton*>("BAnnulla")->click();
       } else {
         dialog.reject();
@@ -290,10 +324,13 @@ class TstPictureRepaint : public QObject {
       QVERIFY(ChooseMenuItem(*w, CommandId::HypertextProperties));
     } else if (route.startsWith("table") || route.startsWith("new table")) {
       // The caret in a cell, or after the picture; the table dialogs run their own loop.
-      TMyyTable* table = PageTable(*w);
-      QVERIFY(table);
-      if (route.startsWith("table")) ClickByHand(*w, table, table->CellRect(1, 0).center());
-      else ClickByHand(*w, FirstBox(*w), QPoint(2, 2));
+      if (route.startsWith("table")) {
+        TMyyTable* table = PageTable(*w);
+        QVERIFY(table);
+        ClickByHand(*w, table, table->CellRect(1, 0).center());
+      } else {
+        ClickByHand(*w, FirstBox(*w), QPoint(2, 2));
+      }
       QTimer watch;
       watch.setInterval(20);
       QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -301,11 +338,15 @@ class TstPictureRepaint : public QObject {
         if (auto* d = qobject_cast<TFtabelle*>(shown); d && d->isVisible()) {
           watch.stop();
           d->BVisImmagine->click();
+          expect("clear");
+          lastAnswer();
           (route.endsWith("cancel") ? d->BCancel : d->BOk)->click();
         } else if (auto* d = qobject_cast<TFnewTab*>(shown); d && d->isVisible()) {
           watch.stop();
           d->ListBox1->setCurrentRow(1);
           d->BVisImmagine->click();
+          expect("clear");
+          lastAnswer();
           (route.endsWith("cancel") ? d->BCancel : d->BOk)->click();
         }
       });
@@ -329,6 +370,7 @@ class TstPictureRepaint : public QObject {
           d->findChild<QCheckBox*>("CBtransI")->click();
           QVERIFY(gif->GetPicture()->GifTransparent());
           expect("clear");
+          lastAnswer();
           d->findChild<QPushButton*>("BAnnulla")->click();
         });
       }
@@ -349,7 +391,7 @@ class TstPictureRepaint : public QObject {
       QCoreApplication::processEvents();
       TKDXset saved;
       QVERIFY(saved.LoadFromFile(book));
-      const TKDXoggetto* page = PageNamed(saved, "Pictures and tables");
+      const TKDXoggetto* page = PageNamed(saved, pageName);
       QVERIFY(page);
       const int32_t back = PageColours::ReadFrom(page->Record()).backgroundPicture;
       QCOMPARE(HeldColour(saved.GetObject(immagine, back), pageColour), HeldColour(Background(*w), pageColour));
