@@ -27,6 +27,7 @@ struct CommandStateInput {
   bool showNested = false;       // the editor shows pages with their own frames ("Show frames" down)
   EditedObject edited = EditedObject::None;  // the control being edited (in edit mode)
   uint8_t caretLink = 0;  // at the caret of the editor's text box: 0 no link, 1 a link, 2 a special link
+  bool buttonLink = false;  // the control being edited is a form button with a link
   int tableColumns = 0, tableRows = 0;  // the table of the cell being edited (0 outside a cell)
 };
 

@@ -43,6 +43,7 @@
 #include "platform/Win1252.h"
 #include "platform/UserPrompts.h"
 #include "views/forms/FormRequests.h"
+#include "views/forms/TMyyButton.h"
 #include "views/print/PageSetup.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 
@@ -276,6 +277,8 @@ CommandStateInput TMainForm::StateInput() const {
   in.historyForward = history_.HasNext();
   in.lastAnchorKnown = state_.lastAnchorNumber != -1;
   in.showNested = editor_ && editor_->ShowNested();
+  if (const auto* button = dynamic_cast<const TMyyButton*>(active); button && kind != EditedObject::None)
+    in.buttonLink = button->LinkObject() != nullptr;
   if (box && !state_.helpViewerMode) {
     if (const TKDXoggetto* link = box->TextAttributes().GetLink()) in.caretLink = link->Kind() == speclink ? 2 : 1;
     if (const CellTable* table = in.textActive ? TableOfCell(*box) : nullptr) {

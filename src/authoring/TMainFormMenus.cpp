@@ -27,6 +27,7 @@
 #include "document/TKDXset.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/formats/TKDXParaAttributes.h"
+#include "views/forms/TMyyButton.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/objects/TMyyVisual.h"
 
@@ -126,6 +127,19 @@ void TMainForm::BuildMenus() {
   recentSeparator_->setVisible(false);
 }
 
+namespace {
+
+// "Follow link..." of a button's menu: only for a button that has a link.
+void PrepareButtonLinkItem(QMenu* menu, QWidget* on) {
+  QAction* follow = menu->findChild<QAction*>("SeguicollegamentoBtn", Qt::FindDirectChildrenOnly);
+  if (!follow) return;
+  const TMyyButton* button = nullptr;
+  for (QWidget* w = on; w && !button; w = w->parentWidget()) button = dynamic_cast<TMyyButton*>(w);
+  follow->setEnabled(button && button->LinkObject());
+}
+
+}  // namespace
+
 void TMainForm::BuildPopups() {
   // The menus are made now, as the views keep them from their creation; their items are made as each
   // first opens (most are never opened in a session). None of their items has a shortcut of its own.
@@ -140,6 +154,7 @@ void TMainForm::BuildPopups() {
       PrepareRelatedPageItems(menu, popupOpenedOn_[index]);
       PrepareEditFrameItem(menu, popupOpenedOn_[index]);
       PreparePropertiesItem(menu, popupOpenedOn_[index]);
+      PrepareButtonLinkItem(menu, popupOpenedOn_[index]);
       PrepareQuickLinkSubmenu(menu);
       PreparePageChoiceMenu(menu);
     });

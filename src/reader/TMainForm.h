@@ -122,7 +122,7 @@ class TMainForm : public QMainWindow {
   enum class PopupItem { Copy, SelectAll, SelectInCell, CopyBackground, FollowButton, FollowSpecial, Previous, Resize, Exit, Info };
   void BuildPopups();
   QMenu* NewPopup(const char* name, const std::vector<PopupItem>& items);
-  void AddPopupCommand(QMenu* menu, const char* caption, void (TMainForm::*command)());
+  QAction* AddPopupCommand(QMenu* menu, const char* caption, void (TMainForm::*command)());
   void FileOpen();
   void UpdateRecentFiles(const std::string& file);
   void RemoveRecentFile(const std::string& file);

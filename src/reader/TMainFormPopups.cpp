@@ -33,6 +33,11 @@ QMenu* TMainForm::NewPopup(const char* name, const std::vector<PopupItem>& items
   connect(menu, &QMenu::aboutToShow, this, [this, menu] {
     popupOn_ = qobject_cast<QWidget*>(menu->property("popupComponent").value<QObject*>());
     menu->setProperty("popupComponent", QVariant());
+    // "Follow link..." only for a button that has a link.
+    if (QAction* follow = menu->findChild<QAction*>("SeguicollegamentoBtn", Qt::FindDirectChildrenOnly)) {
+      const TMyyButton* button = Holding<TMyyButton>(popupOn_.data());
+      follow->setEnabled(button && button->LinkObject());
+    }
   });
   for (const PopupItem& item : items) {
     switch (item) {
@@ -42,7 +47,9 @@ QMenu* TMainForm::NewPopup(const char* name, const std::vector<PopupItem>& items
       case PopupItem::CopyBackground:
         AddPopupCommand(menu, "Copy &background in clipboard", &TMainForm::CopiaSfondoincartellaappuntiClick);
         break;
-      case PopupItem::FollowButton: AddPopupCommand(menu, "&Follow link...", &TMainForm::SeguicollegamentoBtnClick); break;
+      case PopupItem::FollowButton:
+        AddPopupCommand(menu, "&Follow link...", &TMainForm::SeguicollegamentoBtnClick)->setObjectName("SeguicollegamentoBtn");
+        break;
       case PopupItem::FollowSpecial: AddPopupCommand(menu, "Follo&w link", &TMainForm::Seguicollegamento1Click); break;
       case PopupItem::Previous: AddPopupCommand(menu, "&Previous...", &TMainForm::PrecedenteFloatClick); break;
       case PopupItem::Resize: {
@@ -64,13 +71,15 @@ QMenu* TMainForm::NewPopup(const char* name, const std::vector<PopupItem>& items
   return menu;
 }
 
-void TMainForm::AddPopupCommand(QMenu* menu, const char* caption, void (TMainForm::*command)()) {
-  connect(menu->addAction(caption), &QAction::triggered, this, [this, command] {
+QAction* TMainForm::AddPopupCommand(QMenu* menu, const char* caption, void (TMainForm::*command)()) {
+  QAction* item = menu->addAction(caption);
+  connect(item, &QAction::triggered, this, [this, command] {
     // What the menu was opened on becomes the control the command acts on: a text box the user
     // right-clicked, or the object view.
     if (QWidget* on = popupOn_.data(); on && editor_->isAncestorOf(on)) editor_->SetActiveControl(on);
     (this->*command)();
   });
+  return item;
 }
 
 void TMainForm::BuildPopups() {

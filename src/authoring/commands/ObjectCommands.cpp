@@ -242,9 +242,12 @@ void RegisterObjectCommands(CommandRegistry& r) {
     if (view && Editing(c)) EditObjectProperties(c, view->Model(), view);
   });
   // "Follow link...": the button the menu was opened on (or the one being edited) follows its link.
-  r.Register(C::FollowButtonLink, [](CommandContext& c) {
-    if (auto* button = dynamic_cast<TMyyButton*>(PopupView(c))) button->FollowLink();
-  });
+  r.Register(
+      C::FollowButtonLink,
+      [](CommandContext& c) {
+        if (auto* button = dynamic_cast<TMyyButton*>(PopupView(c))) button->FollowLink();
+      },
+      [](const CommandStateInput& in) { return in.buttonLink; });
 }
 
 }  // namespace vellum

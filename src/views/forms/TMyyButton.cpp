@@ -134,12 +134,16 @@ void TMyyButton::Click() {
 
 // ---------------------------------------------------------------------------------------------- links
 
-void TMyyButton::FollowLink() {
-  if (!model_) return;
+TKDXoggetto* TMyyButton::LinkObject() const {
+  if (!model_) return nullptr;
   const int32_t reference = model_->Record().I32(buttonrec::Link);
-  if (reference == -1) return;
+  if (reference == -1) return nullptr;
   TKDXtesto* page = OwnerPageText(this);
-  TKDXoggetto* link = page ? page->ObjectByReference(reference) : nullptr;
+  return page ? page->ObjectByReference(reference) : nullptr;
+}
+
+void TMyyButton::FollowLink() {
+  TKDXoggetto* link = LinkObject();
   if (!link) return;
   if (auto* fs = dynamic_cast<TKDXCustomFrameSet*>(GetFrameSet())) fs->PostLinkActivation(this, link);
   else if (FrameSetLink* f = GetFrameSet()) f->PostLinkActivation(link);

@@ -30,6 +30,8 @@ class TMyyButton : public TMyyFieldView {
   void Submit();
   // The button's link, resolved in the page's text, activated through the frame set.
   void FollowLink();
+  // The object the button's link leads to; nullptr for a button without a link.
+  TKDXoggetto* LinkObject() const;
 
   bool IsPictureButton() const;
   QPushButton* PushButton() const { return button_; }
