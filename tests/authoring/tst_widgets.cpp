@@ -2,6 +2,7 @@
 // font and colour boxes and the two list dialogs.
 #include <QLineEdit>
 #include <QFontDatabase>
+#include <QImage>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
@@ -252,11 +253,23 @@ class TstWidgets : public QObject {
     QCOMPARE(box.count(), 17);
     QCOMPARE(box.itemText(9), QString("Red"));
     QSignalSpy changed(&box, &TFColorComboBox::Changed);
+    // The closed box shows the chosen colour's swatch beside its name; the last entry's, any colour.
+    box.resize(box.sizeHint());
+    auto shows = [&box](const QColor& colour) {
+      const QImage shot = box.grab().toImage();
+      for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+          if (shot.pixelColor(x, y) == colour) return true;
+      return false;
+    };
     box.SetColorValue(0x0000FF);
     QCOMPARE(box.currentIndex(), 9);
+    QVERIFY(shows(QColor(255, 0, 0)));
     box.SetColorValue(0x123456);
     QCOMPARE(box.currentIndex(), 16);
     QCOMPARE(box.EntryColor(16), 0x123456u);
+    QVERIFY(shows(QColor(0x56, 0x34, 0x12)));
+    QVERIFY(!shows(QColor(255, 0, 0)));
     QCOMPARE(changed.count(), 2);
     box.SetColorValue(0x123456);
     QCOMPARE(changed.count(), 2);

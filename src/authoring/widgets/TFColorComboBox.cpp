@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QStyledItemDelegate>
 
+#include "authoring/widgets/ToolbarPictures.h"
 #include "common/ColorDisplayName.h"
 #include "platform/UserPrompts.h"
 
@@ -18,15 +19,31 @@ constexpr uint32_t kNamed[TFColorComboBox::kNamedCount] = {
 
 QColor FromBgr(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
-// The swatch the closed box shows beside the caption.
-QIcon SwatchIcon(uint32_t c) {
-  QPixmap p(24, 14);
-  p.fill(FromBgr(c));
-  QPainter g(&p);
-  g.setPen(Qt::black);
-  g.drawRect(0, 0, 23, 13);
-  return QIcon(p);
-}
+// The swatch the closed box shows beside the caption, painted the first time it is shown or measured: the
+// closed box shows one entry, and the open list paints its own swatches.
+class SwatchIconEngine : public DeferredIconEngine {
+ public:
+  explicit SwatchIconEngine(uint32_t c) : color_(c) {}
+  QIconEngine* clone() const override { return new SwatchIconEngine(*this); }
+
+ private:
+  const QIcon& Icon() override {
+    if (icon_.isNull()) {
+      QPixmap p(24, 14);
+      p.fill(FromBgr(color_));
+      QPainter g(&p);
+      g.setPen(Qt::black);
+      g.drawRect(0, 0, 23, 13);
+      g.end();
+      icon_ = QIcon(p);
+    }
+    return icon_;
+  }
+  uint32_t color_;
+  QIcon icon_;
+};
+
+QIcon SwatchIcon(uint32_t c) { return QIcon(new SwatchIconEngine(c)); }
 
 // A swatch 24 pixels wide with the caption from 28, or a swatch across the item without names.
 class SwatchDelegate : public QStyledItemDelegate {
