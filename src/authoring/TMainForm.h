@@ -61,8 +61,8 @@ class TMainForm : public QMainWindow, public WindowServices {
   // ---- state every command follows
   WindowState& State() { return state_; }
   TKDXset& Document() { return *document_; }
-  TKDXset& ObjectLibrary() { return *library_; }
-  TKDXset* PrototypeLibrary() override { return library_.get(); }
+  TKDXset& ObjectLibrary() { return *PrototypeLibrary(); }
+  TKDXset* PrototypeLibrary() override;
   TKDXset* OpenPrototypeLibrary(const std::string& file) override;
   RecentFiles& Recent() { return recent_; }
   DialogCache& Dialogs() { return cache_; }
@@ -200,6 +200,7 @@ class TMainForm : public QMainWindow, public WindowServices {
   void FormShow();
   void OpenLastFile();
   void LoadObjectLibrary();
+  void LoadPendingObjectLibrary();
   bool FormCloseQuery();
   void FormClose();
   void TimerNextActionTimer();
@@ -240,6 +241,7 @@ class TMainForm : public QMainWindow, public WindowServices {
   WindowState state_;
   std::unique_ptr<TKDXset> document_;
   std::unique_ptr<TKDXset> library_;
+  bool libraryPending_ = false;  // read once the window is on the screen, or when first asked for
   RecentFiles recent_;
   ProgramFolders folders_;
   DialogCache cache_;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QStatusTipEvent>
 #include <QStatusBar>
 #include <QUrl>
@@ -17,6 +18,7 @@
 #include "authoring/commands/HelpCommands.h"
 #include "authoring/widgets/TOvToolBar97.h"
 #include "common/OptionStore.h"
+#include "common/system/AfterFirstPaint.h"
 #include "common/system/ProgramFlags.h"
 #include "document/TKDXset.h"
 #include "document/undo/TKDXundoList.h"
@@ -116,7 +118,12 @@ void TMainForm::FormShow() {
     state_.recentEnabled = true;
     recent_.Load();
     RecentFilesChanged();
-    LoadObjectLibrary();
+    // The library of objects is not on the first screen: it is read once the window has painted, or
+    // before that when something asks for it.
+    libraryPending_ = true;
+    AfterFirstPaint([form = QPointer<TMainForm>(this)] {
+      if (form) form->LoadPendingObjectLibrary();
+    });
   }
   RefreshCommandState();  // run as the hold ends
   // Joined once the window is painted: nothing on the screen depends on it before.
@@ -163,7 +170,19 @@ void TMainForm::LoadObjectLibrary() {
   SaveNewObjectLibrary(*library_, file);
 }
 
+void TMainForm::LoadPendingObjectLibrary() {
+  if (!libraryPending_) return;
+  libraryPending_ = false;
+  LoadObjectLibrary();
+}
+
+TKDXset* TMainForm::PrototypeLibrary() {
+  LoadPendingObjectLibrary();
+  return library_.get();
+}
+
 TKDXset* TMainForm::OpenPrototypeLibrary(const std::string& file) {
+  LoadPendingObjectLibrary();
   // Read beside the library in use: a file that cannot be read leaves that one as it was.
   auto incoming = std::make_unique<TKDXset>();
   if (!incoming->LoadFromFile(file)) return nullptr;

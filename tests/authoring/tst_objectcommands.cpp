@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QtTest>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -31,6 +32,7 @@
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "document/undo/TKDXundoList.h"
+#include "platform/Folders.h"
 #include "platform/Streams.h"
 #include "platform/UserPrompts.h"
 #include "textbox/TKDXbox.h"
@@ -560,6 +562,45 @@ class TstObjectCommands : public QObject {
     QVERIFY(prototype);
     QCOMPARE(prototype->Kind(), int(custom));
     QCOMPARE(prototype->GetName(), std::string("Button"));
+    w.State().modified = false;
+  }
+
+  // The library of objects is read once the window has painted: a first run makes the default library
+  // then; a library asked for before the paint is the one the options name, read at once; one opened
+  // before the paint stays the library in use after it.
+  void objectLibraryReadOnceTheWindowHasPainted_data() {
+    QTest::addColumn<QString>("before");
+    QTest::newRow("nothing asked") << "";
+    QTest::newRow("asked for") << "ask";
+    QTest::newRow("another opened") << "open";
+  }
+  void objectLibraryReadOnceTheWindowHasPainted() {
+    QFETCH(QString, before);
+    const std::string named = home_.path().toStdString() + "/named.cus";
+    const std::string other = home_.path().toStdString() + "/other.cus";
+    QVERIFY(WriteLibrary(named, "Widgets", {{"Clock", 1, {"Caption", "1"}}}));
+    QVERIFY(WriteLibrary(other, "Forms", {{"Button", 1, {"Label", "1"}}}));
+    const std::string made = UserDataFolder() + "/Custom/default.cus";
+    std::filesystem::remove(made);
+    WriteOption("DefaultLib", before.isEmpty() ? std::string() : named);
+
+    const StartRequest request = ParseCommandLine({book_});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    w.resize(900, 700);
+    w.show();  // the e-book opens as the window shows; the first paint comes from the event loop
+    if (before == "ask") QCOMPARE(w.PrototypeLibrary()->KDXFileName(), named);
+    if (before == "open") QVERIFY(w.OpenPrototypeLibrary(other));
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    if (before.isEmpty()) {
+      QTRY_VERIFY(std::filesystem::exists(made));
+      QCOMPARE(w.PrototypeLibrary()->KDXFileName(), made);
+    } else {
+      for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+      QCOMPARE(w.PrototypeLibrary()->KDXFileName(), before == "open" ? other : named);
+      QVERIFY(!std::filesystem::exists(made));
+    }
+    QCOMPARE(ReadOption("DefaultLib"), before == "open" ? other : before.isEmpty() ? std::string() : named);
     w.State().modified = false;
   }
 
