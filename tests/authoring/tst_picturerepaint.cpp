@@ -17,6 +17,8 @@
 #include "dialogs/album/AlbumPackage.h"
 #include "dialogs/album/TFalbum.h"
 #include "dialogs/document/TFopzHyp.h"
+#include "dialogs/exchange/ExchangePackage.h"
+#include "dialogs/exchange/TFimp.h"
 #include "dialogs/pages/TFpropTesto.h"
 #include "dialogs/pictures/PicturesPackage.h"
 #include "dialogs/pictures/TFPropImm.h"
@@ -155,6 +157,58 @@ void ClickButtonText(QDialog& d, const QString& text) {
     if (b->text() == text) return b->click();
 }
 
+// The sample e-book in a window, the picture of its page "Pictures and tables" a red GIF that is also
+// the background of the page named (any other page is first made one short paragraph, as a new page
+// is), saved so and shown; pageColour: the colour under the picture.
+void OpenWithRedBackground(const QTemporaryDir& home, const std::string& pageName, std::unique_ptr<TMainForm>& w,
+                           int32_t& pageColour) {
+  const std::string book = home.filePath("repaint.kdx").toStdString();
+  QFile::remove(QString::fromStdString(book));
+  QVERIFY(WriteSampleEbook(book));
+  w = OpenWindowOnFile(book);
+  QVERIFY(w);
+  InstallPageDialogs(w->Services());
+  InstallHypertextOptions(w->Services());
+  InstallPictureDialogs(w->Services());
+  InstallTableDialogs(w->Services());
+  InstallAlbumDialogs(w->Services());
+  InstallExchangeDialogs(w->Services());
+  w->resize(1000, 800);
+  w->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(w.get()));
+
+  QVERIFY(ShowPage(*w, "Pictures and tables"));
+  TMyyImage* placed = PagePicture(*w);
+  QVERIFY(placed && placed->Model());
+  TKDXoggetto* source = w->Document().NewImageObject(home.filePath("red.gif").toStdString(), false, 64, 64);
+  QVERIFY(source && placed->Model()->GetPictureObject()->ReplaceImage(source));
+  placed->ObjectChanged();
+  placed->RequestPlacement(false);
+  TKDXoggetto* red = placed->Model()->GetPictureObject();
+  QVERIFY(ShowPage(*w, pageName));
+  if (pageName != "Pictures and tables") {
+    // One short paragraph, as on a new page: laying it out again repaints only its line.
+    ClickByHand(*w, FirstBox(*w), QPoint(5, 5));
+    QTest::keyClick(w->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    for (const char key : std::string("Short")) QTest::keyClick(w->windowHandle(), key);
+    QCoreApplication::processEvents();
+    QCOMPARE(FirstBox(*w)->Count(), 1);
+  }
+  TKDXpage* view = w->CurrentPageView();
+  QVERIFY(view && view->EditCopy());
+  PageColours colours = PageColours::ReadFrom(view->EditCopy()->Record());
+  colours.backgroundPicture = red->Index();
+  colours.WriteTo(view->EditCopy()->Record());
+  view->CreateBackground(view->EditCopy());
+  w->State().modified = true;
+  QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
+  QCoreApplication::processEvents();
+  QVERIFY(Background(*w));
+  pageColour = FirstBox(*w)->BackColor();
+  QCOMPARE(HeldColour(Background(*w), pageColour), kRed);
+  QVERIFY(ShareOnScreen(*w, kRed) > 0.9);
+}
+
 }  // namespace
 
 class TstPictureRepaint : public QObject {
@@ -181,6 +235,7 @@ class TstPictureRepaint : public QObject {
     QTest::newRow("Table/cell properties, chooser's Transparent, Cancel") << "table cancel" << "red" << "";
     QTest::newRow("Table/cell properties, chooser's Transparent, OK; Undo") << "table ok" << "clear" << "red";
     QTest::newRow("Insert > Table, chooser's Transparent, Cancel") << "new table cancel" << "red" << "";
+    QTest::newRow("File > Import pages, background image chooser's Transparent, Cancel") << "import cancel" << "red" << "";
     QTest::newRow("Insert > Image, chooser's Transparent, OK; Undo") << "insert image ok" << "clear" << "red";
     QTest::newRow("Insert > Image, chooser's Transparent, Cancel") << "insert image cancel" << "red" << "";
     QTest::newRow("Image > Properties, Transparent, Cancel") << "image cancel" << "red" << "";
@@ -193,55 +248,14 @@ class TstPictureRepaint : public QObject {
     QFETCH(QString, route);
     QFETCH(QString, then);
     QFETCH(QString, undone);
-    const std::string book = home_.filePath("repaint.kdx").toStdString();
-    QFile::remove(QString::fromStdString(book));
-    QVERIFY(WriteSampleEbook(book));
-    auto w = OpenWindowOnFile(book);
-    QVERIFY(w);
-    InstallPageDialogs(w->Services());
-    InstallHypertextOptions(w->Services());
-    InstallPictureDialogs(w->Services());
-    InstallTableDialogs(w->Services());
-    InstallAlbumDialogs(w->Services());
-    w->resize(1000, 800);
-    w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w.get()));
-
-    // The picture of the page "Pictures and tables" becomes a red GIF, which is also the background of
-    // the page worked on: that page, when the route needs its table or picture, else a page of text
-    // only (nothing on it shows the picture but its background). The e-book is saved so.
+    // The page worked on: the one with a table and a picture when the route needs them, else a page
+    // where nothing but its background shows the picture.
     const bool onPicturesPage = route.startsWith("table") || route.startsWith("image");
     const std::string pageName = onPicturesPage ? "Pictures and tables" : "Writing an ebook";
-    QVERIFY(ShowPage(*w, "Pictures and tables"));
-    TMyyImage* placed = PagePicture(*w);
-    QVERIFY(placed && placed->Model());
-    TKDXoggetto* source = w->Document().NewImageObject(home_.filePath("red.gif").toStdString(), false, 64, 64);
-    QVERIFY(source && placed->Model()->GetPictureObject()->ReplaceImage(source));
-    placed->ObjectChanged();
-    placed->RequestPlacement(false);
-    TKDXoggetto* red = placed->Model()->GetPictureObject();
-    QVERIFY(ShowPage(*w, pageName));
-    if (!onPicturesPage) {
-      // One short paragraph, as on a new page: laying it out again repaints only its line.
-      ClickByHand(*w, FirstBox(*w), QPoint(5, 5));
-      QTest::keyClick(w->windowHandle(), Qt::Key_A, Qt::ControlModifier);
-      for (const char key : std::string("Short")) QTest::keyClick(w->windowHandle(), key);
-      QCoreApplication::processEvents();
-      QCOMPARE(FirstBox(*w)->Count(), 1);
-    }
-    TKDXpage* view = w->CurrentPageView();
-    QVERIFY(view && view->EditCopy());
-    PageColours colours = PageColours::ReadFrom(view->EditCopy()->Record());
-    colours.backgroundPicture = red->Index();
-    colours.WriteTo(view->EditCopy()->Record());
-    view->CreateBackground(view->EditCopy());
-    w->State().modified = true;
-    QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
-    QCoreApplication::processEvents();
-    QVERIFY(Background(*w));
-    const int32_t pageColour = FirstBox(*w)->BackColor();
-    QCOMPARE(HeldColour(Background(*w), pageColour), kRed);
-    QVERIFY(ShareOnScreen(*w, kRed) > 0.9);
+    std::unique_ptr<TMainForm> w;
+    int32_t pageColour = 0;
+    OpenWithRedBackground(home_, pageName, w, pageColour);
+    if (QTest::currentTestFailed()) return;
 
     // The colour the page must show after a step, held by the e-book and seen on screen.
     auto expect = [&](const QString& name) {
@@ -353,6 +367,22 @@ class TstPictureRepaint : public QObject {
       watch.start();
       QVERIFY(ChooseMenuItem(*w, route.startsWith("table") ? CommandId::TableProperties : CommandId::InsertTable));
       QTRY_VERIFY(!watch.isActive() && met >= 1);
+    } else if (route.startsWith("import")) {
+      // The import dialog runs its own loop: its background picture chosen, then Cancel.
+      QTimer watch;
+      watch.setInterval(20);
+      QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* d = dynamic_cast<TFimp*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible()) return;
+        watch.stop();
+        d->findChild<QPushButton*>("BImmagine")->click();
+        expect("clear");
+        lastAnswer();
+        ClickButtonText(*d, "&Cancel");
+      });
+      watch.start();
+      QVERIFY(ChooseMenuItem(*w, CommandId::Import));
+      QTRY_VERIFY(!watch.isActive() && met >= 1);
     } else if (route.startsWith("insert image")) {
       ClickByHand(*w, FirstBox(*w), QPoint(2, 2));
       if (route.endsWith("cancel")) {
@@ -390,7 +420,7 @@ class TstPictureRepaint : public QObject {
       QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
       QCoreApplication::processEvents();
       TKDXset saved;
-      QVERIFY(saved.LoadFromFile(book));
+      QVERIFY(saved.LoadFromFile(home_.filePath("repaint.kdx").toStdString()));
       const TKDXoggetto* page = PageNamed(saved, pageName);
       QVERIFY(page);
       const int32_t back = PageColours::ReadFrom(page->Record()).backgroundPicture;
@@ -403,6 +433,38 @@ class TstPictureRepaint : public QObject {
     QVERIFY(ChooseMenuItem(*w, CommandId::EditUndo));
     expect(undone);
     savedColour();
+  }
+
+  // The chooser's album Transparent box says nothing of a picture not chosen: opened again (Hypertext
+  // properties, "...") after a picture was ticked there and that was cancelled, it shows unticked.
+  void chooserBoxUntickedUntilAPictureIsChosen() {
+    std::unique_ptr<TMainForm> w;
+    int32_t pageColour = 0;
+    OpenWithRedBackground(home_, "Writing an ebook", w, pageColour);
+    if (QTest::currentTestFailed()) return;
+    int opened = 0;
+    bool tickedBefore = true, enabledBefore = true;
+    SetModalAnswerer([&](QDialog& dialog) {
+      if (auto* d = dynamic_cast<TFimmagini*>(&dialog)) {
+        if (++opened == 1) return TickTransparentInChooser(*w, *d, [] {});
+        auto* box = d->findChild<QCheckBox*>("CBtransI");
+        QVERIFY(box && !d->AlbumList().SelectedObject());
+        tickedBefore = box->isChecked();
+        enabledBefore = box->isEnabled();
+        d->findChild<QPushButton*>("BAnnulla")->click();
+      } else if (auto* d = qobject_cast<TFopzHyp*>(&dialog)) {
+        d->PageControl1->setCurrentIndex(1);
+        d->BImmagine->click();
+        d->BAnnulla->click();
+      } else {
+        dialog.reject();
+      }
+    });
+    QVERIFY(ChooseMenuItem(*w, CommandId::HypertextProperties));
+    QVERIFY(ChooseMenuItem(*w, CommandId::HypertextProperties));
+    QCOMPARE(opened, 2);
+    QVERIFY(!tickedBefore);
+    QVERIFY(!enabledBefore);
   }
 };
 

@@ -15,6 +15,7 @@
 #include "dialogs/exchange/TFimp.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "document/undo/UndoGroup.h"
 #include "platform/ModalDialogs.h"
 
 namespace vellum {
@@ -106,7 +107,7 @@ TKDXoggetto* ChooseBackgroundImage(CommandContext& c, int32_t initial) {
   return r.chosenImage;
 }
 
-ImportAnswer Import(CommandContext& c, const ImportRequest& request) {
+ImportAnswer ShowImport(CommandContext& c, const ImportRequest& request) {
   ImportDialogValues values = request.officeFormats ? ImportValues(c, !request.files.empty()) : ImportDialogValues{};
   values.chooseImage = [&c](int32_t initial) { return ChooseBackgroundImage(c, initial); };
   values.firstPageInto = request.firstPageInto;
@@ -141,6 +142,17 @@ ImportAnswer Import(CommandContext& c, const ImportRequest& request) {
   }
   answer.ok = outcome.ok;
   answer.page = outcome.page;
+  return answer;
+}
+
+ImportAnswer Import(CommandContext& c, const ImportRequest& request) {
+  // A transparency the picture chooser gave the pages' background picture is one step with the import;
+  // the dialog closed without importing takes it back, once the dialog that holds the picture is gone
+  // (taking it back puts another object in the picture's place).
+  UndoGroup step(c.document, "Import");
+  const bool documentWasModified = c.document.Modified;
+  const ImportAnswer answer = ShowImport(c, request);
+  if (!answer.accepted && step.TakeBack() && !documentWasModified) c.document.Modified = false;
   return answer;
 }
 
