@@ -16,6 +16,7 @@
 #include "authoring/TMainForm.h"
 #include "dialogs/album/AlbumPackage.h"
 #include "dialogs/album/TFalbum.h"
+#include "dialogs/album/TFcancella.h"
 #include "dialogs/document/TFopzHyp.h"
 #include "dialogs/exchange/ExchangePackage.h"
 #include "dialogs/exchange/TFimp.h"
@@ -224,7 +225,8 @@ class TstPictureRepaint : public QObject {
   void cleanup() { SetModalAnswerer(nullptr); }
 
   // route: what the user does; then: the colour the page shows after it ("red", "blue", "clear": the
-  // picture transparent, the page's colour through it); undone: after Edit > Undo ("" not tried).
+  // picture transparent, the page's colour through it; "none": no picture, the page's colour);
+  // undone: after Edit > Undo ("" not tried).
   void pageShowsThePictureHeld_data() {
     QTest::addColumn<QString>("route");
     QTest::addColumn<QString>("then");
@@ -243,6 +245,7 @@ class TstPictureRepaint : public QObject {
     QTest::newRow("Image > Properties, low-resolution chooser's Transparent, Cancel") << "image lowres cancel" << "red" << "";
     QTest::newRow("Image > Properties, low-resolution chooser's Transparent, OK; Undo") << "image lowres ok" << "clear" << "red";
     QTest::newRow("album, Replace with... blue, Close; Undo") << "album replace" << "blue" << "red";
+    QTest::newRow("album, Delete, Ok, Close; Undo") << "album delete" << "none" << "red";
   }
   void pageShowsThePictureHeld() {
     QFETCH(QString, route);
@@ -260,7 +263,8 @@ class TstPictureRepaint : public QObject {
     // The colour the page must show after a step, held by the e-book and seen on screen.
     auto expect = [&](const QString& name) {
       const QColor colour = name == "red" ? kRed : name == "blue" ? kBlue : ColorFromRef(pageColour);
-      QCOMPARE(HeldColour(Background(*w), pageColour), colour);
+      if (name == "none") QVERIFY(!Background(*w));
+      else QCOMPARE(HeldColour(Background(*w), pageColour), colour);
       const double share = ShareOnScreen(*w, colour);
       if (share <= 0.9) {
         const QString file = home_.filePath("shown.png");
@@ -313,6 +317,8 @@ class TstPictureRepaint : public QObject {
         }
         lastAnswer();
         ClickButtonText(*d, route.endsWith("cancel") ? "&Cancel" : "&Ok");
+      } else if (dynamic_cast<TFcancella*>(&dialog)) {
+        ClickButtonText(dialog, "&Ok");
       } else if (auto* d = dynamic_cast<TFalbum*>(&dialog)) {
         d->SetTab(TFalbum::Images);
         TKDXListView& list = d->List();
@@ -322,7 +328,7 @@ class TstPictureRepaint : public QObject {
         list.scrollToItem(item);
         list.clearSelection();
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(10, list.visualItemRect(item).center().y()));
-        d->findChild<QPushButton*>("BReplace")->click();
+        d->findChild<QPushButton*>(route == "album replace" ? "BReplace" : "Bcanc")->click();
         // The page behind the album shows the new picture at once.
         expect(then);
         lastAnswer();
