@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -342,6 +343,8 @@ class TstPresentation : public QObject {
     {
       vellum::TMainForm w(request);
       w.SetStartWindows(tip, splash);
+      QElapsedTimer handed;  // the splash's 1500 ms run from here
+      handed.start();
       w.show();
       QVERIFY(QTest::qWaitForWindowExposed(&w));
       QCOMPARE(!tip.isNull(), kept);
@@ -353,8 +356,10 @@ class TstPresentation : public QObject {
         QVERIFY(tip->isWindow() && tip->isVisible());
         QVERIFY(!(tip->windowFlags() & Qt::WindowStaysOnTopHint));
       }
-      QTest::qWait(800);
-      QVERIFY(!splash.isNull());
+      // Still there well into its time (a busy machine may show the window late: what is left of the
+      // time is what can be checked).
+      if (handed.elapsed() < 800) QTest::qWait(int(800 - handed.elapsed()));
+      if (handed.elapsed() < 1300) QVERIFY(!splash.isNull());
       QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 3000);
       w.State().modified = false;
       w.State().nextAction = naIdle;
