@@ -645,8 +645,11 @@ void TKDXbox::contextMenuEvent(QContextMenuEvent* e) {
 }
 
 QPoint TKDXbox::KeyboardMenuAt() const {
-  const QRect bar = caret_ ? caret_->CaretRect() : QRect();
-  return KeyboardMenuPoint(*this, bar.height() > 0 ? bar : QRect());
+  // The caret's place in the text as it is laid out now: the bar is placed only while the text can be
+  // edited, and a page read only (the reading program, preview) keeps the place its last click gave.
+  const TKDXtextPos at = Count() > 0 ? MeasurePos(ParaChar{CaretPos().paragraphIndex, CaretPos().charIndex}) : TKDXtextPos{};
+  const QRect bar = at.paragraph && at.lineHeight > 0 ? QRect(at.x, at.y, caret_ ? caret_->width() : 1, at.lineHeight) : QRect();
+  return KeyboardMenuPoint(*this, bar);
 }
 
 QVariant TKDXbox::inputMethodQuery(Qt::InputMethodQuery query) const {

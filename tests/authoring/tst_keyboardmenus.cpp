@@ -112,10 +112,16 @@ class TstKeyboardMenus : public QObject {
       QVERIFY(letter.x() >= 0 && letter.x() < page->width() / 4);
       ClickOn(page, letter);
       expectedOn = page;
-      // In preview the page has no caret to show: the menu opens over the page's visible part.
       if (target == "page text") {
         QTRY_VERIFY(page->hasFocus());
         expectedAt = page->mapToGlobal(page->Caret()->CaretRect().center());
+      } else {
+        // In preview no caret is shown, but the menu still opens on the line clicked, where the caret
+        // would stand.
+        const TKDXtextPos at = page->MeasurePos(ParaChar{page->CaretPos().paragraphIndex, page->CaretPos().charIndex});
+        QVERIFY(at.lineHeight > 0);
+        QVERIFY2(at.y <= letter.y() && letter.y() < at.y + at.lineHeight, "the click placed the caret on its line");
+        expectedAt = page->mapToGlobal(QRect(at.x, at.y, page->Caret()->width(), at.lineHeight).center());
       }
     } else if (target == "table cell") {
       TMyyTable* table = page->findChildren<TMyyTable*>().value(0);

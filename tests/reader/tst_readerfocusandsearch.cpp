@@ -1,6 +1,8 @@
 // The reading window: the menu key and Shift+F10 open the page's own menu, as the right button does
 // (the page, only read, holds no focus of its own); and the search window lists nothing of an e-book
 // once another one is opened.
+#include <cstdlib>
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -22,6 +24,7 @@
 #include "reader/TMainForm.h"
 #include "support/DocumentObjects.h"
 #include "support/HandMouse.h"
+#include "textbox/TKDXcursor.h"
 #include "textbox/TKDXbox.h"
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
@@ -101,6 +104,13 @@ class TstReaderFocusAndSearch : public QObject {
     QVERIFY2(menu->objectName().startsWith("PopupMenuCornice"), qPrintable(menu->objectName()));
     const QRect visible = page->visibleRegion().boundingRect();
     QVERIFY(QRect(page->mapToGlobal(visible.topLeft()), visible.size()).contains(menu->pos()));
+    // It opens where the click put the caret, though the reader shows none: on the text's last line.
+    const TKDXtextPos caret = page->MeasurePos(ParaChar{page->CaretPos().paragraphIndex, page->CaretPos().charIndex});
+    QVERIFY(caret.lineHeight > 0);
+    QVERIFY(caret.paragraphIndex == page->Count() - 1);
+    const QPoint bar = page->mapToGlobal(QRect(caret.x, caret.y, page->Caret()->width(), caret.lineHeight).center());
+    QVERIFY2(std::abs(menu->x() - bar.x()) <= 2 && (std::abs(menu->y() - bar.y()) <= 2 || std::abs(menu->geometry().bottom() + 1 - bar.y()) <= 2),
+             qPrintable(QString("menu at %1,%2, caret at %3,%4").arg(menu->x()).arg(menu->y()).arg(bar.x()).arg(bar.y())));
     // Its "Select all" selects the page's text.
     QAction* all = nullptr;
     for (QAction* a : menu->actions())
