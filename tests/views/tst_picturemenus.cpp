@@ -254,7 +254,9 @@ class TstPictureMenus : public QObject {
     b.fs->OnImageFromClip = [&](QObject*, QObject* control, TKDXoggetto*& object) {
       calledWith = control;
       handedIn = object;
-      // What the picture dialogs do on OK: a new picture object becomes the placement's picture.
+      // What the application does when its picture dialogs end with OK: the placement's undo step is
+      // recorded, then a new picture object becomes the placement's picture (cancelled, neither happens).
+      if (auto* view = dynamic_cast<TMyyImage*>(control)) view->RecordStep("Clipboard insertion");
       TKDXoggetto* fresh = kdxtest::AddObject(b.doc, immagine);
       fresh->SetFileName("green.png");
       fresh->SetFirstStream(std::make_unique<TMemoryStream>(Png(30, 20, qRgb(0, 255, 0))));

@@ -165,7 +165,7 @@ void DropPictureFile(CommandContext& c, const std::string& file) {
 
 // A picture pasted from another program: it becomes an image, then the picture properties complete the
 // placement handed in, or make a new one that object takes for the caller to insert.
-void EditorImageFromClip(CommandContext& c, QObject*, TKDXoggetto*& object) {
+void EditorImageFromClip(CommandContext& c, QObject* control, TKDXoggetto*& object) {
   if (c.state.helpViewerMode || !c.services) return;
   ReadyGuard ready(c.state);
   TKDXoggetto* image = c.services->ImageFromClipboard(c);
@@ -173,6 +173,14 @@ void EditorImageFromClip(CommandContext& c, QObject*, TKDXoggetto*& object) {
   PlacedImageRequest request;
   request.placed = object;
   request.incoming = image;  // the dialog keeps it from here on
+  // Pasted onto a picture: its view keeps the placement as it was once OK writes into it, one step with
+  // what the picture chooser did; cancelled, the paste leaves no step.
+  QPointer<TMyyImage> view = dynamic_cast<TMyyImage*>(control);
+  if (view && object && view->Model() == object)
+    request.beforeWrite = [view] {
+      if (view) view->RecordStep("Clipboard insertion");
+    };
+  UndoGroup step(c.document, "Clipboard insertion");
   const PlacedImageResult result = c.services->EditPlacedImage(c, request);
   if (!result.ok) return;
   if (!object) object = result.placed;

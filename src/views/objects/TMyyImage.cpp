@@ -268,8 +268,8 @@ void TMyyImage::PasteFromClipboard() {
   const bool bitmap = !picture && !zone && board.HasPicture();
   if (!picture && !zone && !bitmap) return;
   // A picture clip pasted onto a picture changes nothing and is no undo step; a bare picture goes to the
-  // application, which makes it this placement's picture (its dialogs, not in a wrapper), and the view is
-  // laid out again.
+  // application, which makes it this placement's picture (its dialogs, not in a wrapper; the undo step is
+  // recorded as their OK writes into the placement), and the view is laid out again.
   if (picture) return;
   TKDXCustomFrameSet* fs = bitmap ? dynamic_cast<TKDXCustomFrameSet*>(GetFrameSet()) : nullptr;
   if (bitmap && (!fs || fs->Wrapper)) return;
@@ -282,7 +282,6 @@ void TMyyImage::PasteFromClipboard() {
     PasteAreaBlock(block.Memory(), block.Bytes().size());
     return;
   }
-  RecordStep("Clipboard insertion");
   TKDXoggetto* object = model_;
   fs->DoImageFromClip(this, object);
   if (object != model_) {
