@@ -83,6 +83,15 @@ TMainForm::TMainForm(const StartRequest& request, QWidget* parent)
   // Undo shows what the history holds whatever recorded or took back a step: a picture's or an area's
   // own menu, a key handled by the control, a replace run from the search window.
   document_->UndoHistory().SetOnChange([this] { EditedControlChanged(false); });
+  // The modified mark follows the document whatever changed it (a dialog, a window of its own, a drop),
+  // once the change in hand has ended.
+  auto marksChanged = [this] {
+    if (modifiedMarksQueued_) return;
+    modifiedMarksQueued_ = true;
+    QTimer::singleShot(0, this, [this] { ShowModifiedMarks(); });
+  };
+  document_->Modified.SetOnChange(marksChanged);
+  state_.modified.SetOnChange(marksChanged);
   std::error_code ec;
   examplesPresent_ = std::filesystem::is_regular_file(folders_.examples + "/index.kdx", ec);
 
@@ -352,10 +361,7 @@ void TMainForm::RefreshCommandState() {
     }
     if (in.textActive) formatBars_->ShowCaretFormat(ReadCaretFormat(ActiveBox()));
   }
-  // "HY modified": the document has changes; "P modified": the page shown has edits not yet stored.
-  const bool writable = state_.editMode && !state_.helpViewerMode && !editor_->ReadOnly();
-  modifiedPanel_->SetPanelText(writable && WindowModified(Context()) ? "HY modified" : QString());
-  pageModifiedPanel_->SetPanelText(writable && EditorModified() ? "P modified" : QString());
+  ShowModifiedMarks();
   // Panels 0 and 3 belong to edit mode; in preview a text box shows its page as the simple text.
   if (!state_.helpViewerMode) {
     const StatusPanels panels = DescribeEditedControl(editor_->ActiveControl(), *document_, editing);
@@ -372,6 +378,15 @@ void TMainForm::RefreshCommandState() {
     }
   }
   UpdateRuler();
+}
+
+void TMainForm::ShowModifiedMarks() {
+  modifiedMarksQueued_ = false;
+  if (mainClosing_ || !editor_ || !modifiedPanel_) return;
+  // "HY modified": the document has changes; "P modified": the page shown has edits not yet stored.
+  const bool writable = state_.editMode && !state_.helpViewerMode && !editor_->ReadOnly();
+  modifiedPanel_->SetPanelText(writable && WindowModified(Context()) ? "HY modified" : QString());
+  pageModifiedPanel_->SetPanelText(writable && EditorModified() ? "P modified" : QString());
 }
 
 void TMainForm::ApplyPopupItemState(const PopupEntry& item, const CommandStateInput& in) const {

@@ -120,6 +120,8 @@ class TMainForm : public QMainWindow, public WindowServices {
   void ApplyBrowserPreviewItems();
   // Enabled, visible and checked states of every command and menu from the window's state.
   void RefreshCommandState();
+  // The status bar's "HY modified" and "P modified" marks from the document and the editor.
+  void ShowModifiedMarks();
   void HideObjectToolbars();
   // The status bar's hint text (empty: the hint panel is switched off).
   void AppShowHint(const QString& hint);
@@ -251,6 +253,7 @@ class TMainForm : public QMainWindow, public WindowServices {
   bool mainClosing_ = false;
   bool savedReady_ = true;
   bool editedRefreshQueued_ = false;
+  bool modifiedMarksQueued_ = false;
   // While held (the window's first show), a refresh of the command state is only noted and runs once
   // when the hold ends.
   int commandStateHolds_ = 0;

@@ -337,6 +337,8 @@ void TMainForm::closeEvent(QCloseEvent* e) {
 TMainForm::~TMainForm() {
   state_.ready = false;
   document_->UndoHistory().SetOnChange(nullptr);
+  document_->Modified.SetOnChange(nullptr);
+  state_.modified.SetOnChange(nullptr);
   qApp->removeEventFilter(this);
   SetFormMailSetup(nullptr);  // the set-up ran through this window
   DisconnectEditorHooks();

@@ -13,6 +13,7 @@
 #include "document/storage/ObjectPool.h"
 #include "document/pictures/TKDXpicture.h"
 #include "document/TKDXsetView.h"
+#include "document/ModifiedMark.h"
 #include "document/undo/TKDXundoIndiciList.h"
 #include "document/undo/UndoChain.h"
 #include "document/protection/PagePasswords.h"
@@ -49,7 +50,7 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   // Only the last component of the prefix is kept; "." and ".." give the file name's prefix.
   void SetExpPrefix(const std::string& prefix);
   TKDXset* WrapperSet = nullptr;
-  bool Modified = false;
+  ModifiedMark Modified;
   bool MakeBackup = true;
   bool AltFromName = true;
   // The page password list: "tmppass.vkp" in the work folder for a new document (named, and the work

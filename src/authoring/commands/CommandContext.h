@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "authoring/CommandIds.h"
+#include "document/ModifiedMark.h"
 
 class QWidget;
 
@@ -29,7 +30,7 @@ struct WindowState {
   bool ready = true;            // cleared while a command or timer action runs
   bool helpViewerMode = false;  // "/HELP": editing commands return at once
   bool editMode = false;
-  bool modified = false;
+  ModifiedMark modified;         // the window's own mark that the e-book has changes
   bool closeQuery = false;      // a close is being asked
   bool recentEnabled = false;   // the first show has enabled the recent files
   bool saveSucceeded = false;   // result of the last save
