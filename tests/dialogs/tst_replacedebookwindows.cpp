@@ -25,19 +25,13 @@
 #include "platform/UserPrompts.h"
 #include "support/AuthoringHome.h"
 #include "support/DocumentObjects.h"
+#include "support/ReplacedEbooks.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/lists/TKDXListView.h"
 
 using namespace vellum;
 
 namespace {
-
-// The captions of a list's rows.
-QStringList Rows(const QTreeWidget* list) {
-  QStringList out;
-  for (int i = 0; i < list->topLevelItemCount(); ++i) out << list->topLevelItem(i)->text(0);
-  return out;
-}
 
 TKDXoggetto* FindKeyword(TKDXset& doc, const std::string& name) {
   for (int i = 0; i < doc.ObjectCount(keyword); ++i)
@@ -59,18 +53,7 @@ class TstReplacedEbookWindows : public QObject {
     old_ = home_.path().toStdString() + "/old.kdx";
     other_ = home_.path().toStdString() + "/other.kdx";
     // The old e-book: two pages holding a keyword and a word of their own. The other one holds neither.
-    QVERIFY(WriteSampleEbook(old_));
-    QVERIFY(WriteSampleEbook(other_));
-    TKDXset doc;
-    QVERIFY(doc.LoadFromFile(old_));
-    TKDXoggetto* key = FindOrAddKeyword(doc, "zyxoldkey");
-    for (const char* name : {"Zyx first", "Zyx second"}) {
-      TKDXoggetto* page = kdxtest::AddObject(doc, testoHtml);
-      page->SetName(name);
-      page->SetFirstStreamText(std::string("<Z S0 >the zyxoldword is here") + '\0');
-      AddKeywordToPage(*page, key->Index());
-    }
-    QVERIFY(doc.SaveToFile(old_));
+    QVERIFY(kdxtest::WriteOldAndOtherEbooks(old_, other_));
   }
 
   void windowsForgetTheOldEbook_data() {
@@ -103,7 +86,7 @@ class TstReplacedEbookWindows : public QObject {
       QVERIFY(f && f->isVisible());
       f->ChooseGlobal(key->Index());
       QCOMPARE(f->ListPages()->text(), QString("Pages containing \"zyxoldkey\""));
-      listed = [f] { return Rows(f->PageList()) + Rows(f->GlobalList()) << f->ListPages()->text(); };
+      listed = [f] { return kdxtest::TopLevelRows(f->PageList()) + kdxtest::TopLevelRows(f->GlobalList()) << f->ListPages()->text(); };
       form = f;
     } else if (window.startsWith("search")) {
       const bool byKeyword = window == "search by keyword";
@@ -114,12 +97,12 @@ class TstReplacedEbookWindows : public QObject {
         f->Edit1()->setText("zyxoldkey");
         f->findChild<QPushButton*>("BCerca")->click();
         QCOMPARE(f->ChosenKeyword(), key->Index());
-        listed = [f] { return Rows(f->KeywordPages()) + Rows(f->KeywordList()) << f->findChild<QLabel*>("Label3")->text(); };
+        listed = [f] { return kdxtest::TopLevelRows(f->KeywordPages()) + kdxtest::TopLevelRows(f->KeywordList()) << f->findChild<QLabel*>("Label3")->text(); };
       } else {
         f->BcancelClick();
         f->Edit2()->setCurrentText("zyxoldword");
         f->findChild<QPushButton*>("SpeedButton1")->click();
-        listed = [f] { return Rows(f->CriterionPages()); };
+        listed = [f] { return kdxtest::TopLevelRows(f->CriterionPages()); };
       }
       form = f;
     } else {
@@ -130,7 +113,7 @@ class TstReplacedEbookWindows : public QObject {
       f->Objects()->SelectNumber(key->Number());
       f->IniziaRicercaClick();
       QTRY_VERIFY(!f->SearchRunning());
-      listed = [f] { return Rows(f->Found()) + Rows(f->Objects()); };
+      listed = [f] { return kdxtest::TopLevelRows(f->Found()) + kdxtest::TopLevelRows(f->Objects()); };
       form = f;
     }
     shown = listed();

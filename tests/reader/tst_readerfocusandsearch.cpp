@@ -23,6 +23,7 @@
 #include "reader/ReadingStartup.h"
 #include "reader/TMainForm.h"
 #include "support/DocumentObjects.h"
+#include "support/ReplacedEbooks.h"
 #include "support/HandMouse.h"
 #include "textbox/TKDXcursor.h"
 #include "textbox/TKDXbox.h"
@@ -32,16 +33,6 @@
 
 using namespace vellum;
 using vellum::reader::TMainForm;
-
-namespace {
-
-QStringList Rows(const QTreeWidget* list) {
-  QStringList out;
-  for (int i = 0; i < list->topLevelItemCount(); ++i) out << list->topLevelItem(i)->text(0);
-  return out;
-}
-
-}  // namespace
 
 class TstReaderFocusAndSearch : public QObject {
   Q_OBJECT
@@ -56,18 +47,7 @@ class TstReaderFocusAndSearch : public QObject {
     SetProgramProfile(ProgramProfile::Reading);
     old_ = dir_.path().toStdString() + "/old.kdx";
     other_ = dir_.path().toStdString() + "/other.kdx";
-    QVERIFY(WriteSampleEbook(old_));
-    QVERIFY(WriteSampleEbook(other_));
-    TKDXset doc;
-    QVERIFY(doc.LoadFromFile(old_));
-    TKDXoggetto* key = FindOrAddKeyword(doc, "zyxoldkey");
-    for (const char* name : {"Zyx first", "Zyx second"}) {
-      TKDXoggetto* page = kdxtest::AddObject(doc, testoHtml);
-      page->SetName(name);
-      page->SetFirstStreamText(std::string("<Z S0 >the zyxoldword is here") + '\0');
-      AddKeywordToPage(*page, key->Index());
-    }
-    QVERIFY(doc.SaveToFile(old_));
+    QVERIFY(kdxtest::WriteOldAndOtherEbooks(old_, other_));
   }
 
   void keyOpensThePageMenu_data() {
@@ -143,11 +123,11 @@ class TstReaderFocusAndSearch : public QObject {
     if (byKeyword) {
       f->Edit1()->setText("zyxoldkey");
       f->findChild<QPushButton*>("BCerca")->click();
-      listed = [f] { return Rows(f->KeywordPages()) + Rows(f->KeywordList()) << f->findChild<QLabel*>("Label3")->text(); };
+      listed = [f] { return kdxtest::TopLevelRows(f->KeywordPages()) + kdxtest::TopLevelRows(f->KeywordList()) << f->findChild<QLabel*>("Label3")->text(); };
     } else {
       f->Edit2()->setCurrentText("zyxoldword");
       f->findChild<QPushButton*>("SpeedButton1")->click();
-      listed = [f] { return Rows(f->CriterionPages()); };
+      listed = [f] { return kdxtest::TopLevelRows(f->CriterionPages()); };
     }
     QVERIFY2(listed().join('|').contains("Zyx second"), qPrintable(listed().join('|')));
 
