@@ -87,7 +87,9 @@ class TstSpellPopup : public QObject {
 
   void init() {
     prompts_ = std::make_unique<ScriptedPrompts>();
-    if (QTest::currentTestFunction() == QLatin1String("ownFilesThatAreNoFilesAtStart")) return;  // starts its own
+    const QLatin1String own[] = {QLatin1String("ownFilesThatAreNoFilesAtStart"), QLatin1String("checkAskedBeforeTheDictionaryIsRead")};
+    for (const QLatin1String& name : own)
+      if (QTest::currentTestFunction() == name) return;  // starts its own
     w_ = OpenWindowOnFile(book_);
     QVERIFY(w_);
     QTRY_VERIFY_WITH_TIMEOUT(w_->SpellChecker().Loaded(), 30000);
@@ -202,6 +204,37 @@ class TstSpellPopup : public QObject {
     box_ = FirstBox(*w_);
     QVERIFY(box_);
     QCOMPARE(box_->Paragraph(0)->Text(), before);
+  }
+
+  // The spell check asked for by its key the moment the window shows, before the dictionary has been
+  // read, waits for it and opens the spelling box instead of doing nothing.
+  void checkAskedBeforeTheDictionaryIsRead_data() {
+    QTest::addColumn<bool>("hypertext");
+    QTest::newRow("page, F7") << false;
+    QTest::newRow("hypertext, Ctrl+F7") << true;
+  }
+  void checkAskedBeforeTheDictionaryIsRead() {
+    QFETCH(bool, hypertext);
+    w_ = OpenWindowOnFile(book_);
+    QVERIFY(w_);
+    QVERIFY2(!w_->SpellChecker().Loaded(), "the dictionary is not read yet");
+    int shown = 0;
+    QTimer watch;
+    watch.setInterval(20);
+    connect(&watch, &QTimer::timeout, [&] {
+      auto* d = dynamic_cast<TOvSpellerDialog*>(QApplication::activeModalWidget());
+      if (!d || !d->isVisible()) return;
+      ++shown;
+      d->CancelButton->click();
+    });
+    watch.start();
+    QApplication::setActiveWindow(w_.get());
+    FirstBox(*w_)->setFocus();
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : w_.get();
+    QTest::keyClick(focus, Qt::Key_F7, hypertext ? Qt::ControlModifier : Qt::NoModifier);
+    QTRY_VERIFY(shown > 0);
+    watch.stop();
+    QVERIFY(w_->SpellChecker().Loaded());
   }
 
   // "Ignore all" and "Add": the word is no longer marked; an added word is kept in the user's dictionary

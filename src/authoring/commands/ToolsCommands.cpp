@@ -21,7 +21,17 @@ namespace {
 // The speller once its dictionary is there; nullptr (after saying so when none is installed) otherwise.
 TOvSpellChecker* ReadySpeller(CommandContext& c) {
   TOvSpellChecker* checker = c.window.Speller();
-  if (!checker || !c.editor || checker->Loading()) return nullptr;  // the dictionary is still being read
+  if (!checker || !c.editor) return nullptr;
+  // A check asked for as soon as the window shows waits for the dictionary instead of doing nothing.
+  if (!checker->Loaded()) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+      checker->FinishOpening();
+    } catch (const ESpellError&) {
+      // An unreadable dictionary is told as a missing one.
+    }
+    QApplication::restoreOverrideCursor();
+  }
   if (!checker->Loaded()) {
     ShowInfo("No spelling dictionary is installed for this language.");
     return nullptr;

@@ -191,6 +191,18 @@ void TOvSpellChecker::OpenInBackground() {
   loader_->start(QThread::LowestPriority);
 }
 
+void TOvSpellChecker::FinishOpening() {
+  // A read for another language may follow the one waited for (the language changed meanwhile).
+  while (!loaded_ && loader_) {
+    QThread* reading = loader_;
+    reading->wait();
+    // The thread's end comes through this object's events: taken now.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (loader_ == reading) return;  // its end was not delivered: left to the event loop
+  }
+  if (!loaded_) Open();
+}
+
 void TOvSpellChecker::Install(std::unique_ptr<Hunspell> h, int32_t language) {
   const std::string encoding = h->get_dict_encoding();
   // The user's word list is the program's own file: a pipe in its place is not waited on, and one past

@@ -90,6 +90,9 @@ class TOvSpellChecker : public FrameSetSpeller {
   // thread run after that. A dictionary that cannot be read leaves it unloaded.
   void OpenInBackground();
   bool Loading() const { return loader_ != nullptr; }
+  // The dictionary now, for a command that cannot wait for the events that would bring it: one being
+  // read on its thread is waited for, one not yet asked for is read here (Open's errors are raised).
+  void FinishOpening();
   void Close();
   bool Loaded() const override { return loaded_; }
   // The language whose dictionary was loaded.
