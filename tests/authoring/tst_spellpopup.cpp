@@ -41,6 +41,18 @@ using namespace vellum;
 
 namespace {
 
+// Cancels each spelling box as it shows, counting them.
+void CancelSpellingBoxes(QTimer& watch, int& shown) {
+  watch.setInterval(20);
+  QObject::connect(&watch, &QTimer::timeout, [&shown] {
+    auto* d = dynamic_cast<TOvSpellerDialog*>(QApplication::activeModalWidget());
+    if (!d || !d->isVisible()) return;
+    ++shown;
+    d->CancelButton->click();
+  });
+  watch.start();
+}
+
 QStringList Captions(const QMenu& menu) {
   QStringList out;
   for (QAction* a : menu.actions()) out << (a->isSeparator() ? QString("-") : a->text());
@@ -167,14 +179,7 @@ class TstSpellPopup : public QObject {
     };
     int shown = 0;
     QTimer watch;
-    watch.setInterval(20);
-    connect(&watch, &QTimer::timeout, [&] {
-      auto* d = dynamic_cast<TOvSpellerDialog*>(QApplication::activeModalWidget());
-      if (!d || !d->isVisible()) return;
-      ++shown;
-      d->CancelButton->click();
-    });
-    watch.start();
+    CancelSpellingBoxes(watch, shown);
 
     QVERIFY(ChooseMenuItem(*w_, CommandId::ReadOnly));
     QVERIFY(w_->Action(CommandId::ReadOnly)->isChecked());
@@ -220,14 +225,7 @@ class TstSpellPopup : public QObject {
     QVERIFY2(!w_->SpellChecker().Loaded(), "the dictionary is not read yet");
     int shown = 0;
     QTimer watch;
-    watch.setInterval(20);
-    connect(&watch, &QTimer::timeout, [&] {
-      auto* d = dynamic_cast<TOvSpellerDialog*>(QApplication::activeModalWidget());
-      if (!d || !d->isVisible()) return;
-      ++shown;
-      d->CancelButton->click();
-    });
-    watch.start();
+    CancelSpellingBoxes(watch, shown);
     QApplication::setActiveWindow(w_.get());
     FirstBox(*w_)->setFocus();
     QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : w_.get();
