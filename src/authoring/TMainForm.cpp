@@ -92,6 +92,8 @@ TMainForm::TMainForm(const StartRequest& request, QWidget* parent)
   };
   document_->Modified.SetOnChange(marksChanged);
   state_.modified.SetOnChange(marksChanged);
+  // "P modified" follows the editor and its page views as the document's mark does.
+  editor_->SetOnMarksChanged(marksChanged);
   std::error_code ec;
   examplesPresent_ = std::filesystem::is_regular_file(folders_.examples + "/index.kdx", ec);
 

@@ -339,6 +339,7 @@ TMainForm::~TMainForm() {
   document_->UndoHistory().SetOnChange(nullptr);
   document_->Modified.SetOnChange(nullptr);
   state_.modified.SetOnChange(nullptr);
+  if (editor_) editor_->SetOnMarksChanged(nullptr);
   qApp->removeEventFilter(this);
   SetFormMailSetup(nullptr);  // the set-up ran through this window
   DisconnectEditorHooks();

@@ -33,6 +33,8 @@ class FrameSetLink {
   virtual QMenu* PopupInactive() const { return nullptr; }
   // A text box of the frame set was changed: the frame set holds edits its document does not have yet.
   virtual void MarkModified() {}
+  // A page view of the frame set turned its mark of edits not yet stored on or off.
+  virtual void PageMarkChanged() {}
   // A link of the control's page was clicked to be followed (read-only, or with Ctrl while editing).
   // A frame set that follows no links ignores it.
   virtual void DoLinkClick(QWidget* control, TKDXoggetto* link) {

@@ -67,6 +67,9 @@ TKDXpage::TKDXpage(TKDXset* document, QObject* frameSet, QWidget* parent, TextMe
   spellTimer_.setInterval(2000);
   spellTimer_.setSingleShot(true);
   connect(&spellTimer_, &QTimer::timeout, this, [this] { SpellTimerFired(); });
+  Modified.SetOnChange([this] {
+    if (auto* link = dynamic_cast<FrameSetLink*>(frameSet_.data())) link->PageMarkChanged();
+  });
 }
 
 TKDXpage::~TKDXpage() { UnloadPage(); }

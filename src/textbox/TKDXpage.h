@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "document/ModifiedMark.h"
 #include "document/pagetext/PageTextView.h"
 #include "document/undo/UndoChain.h"
 #include "text/TextMeasurer.h"
@@ -86,7 +87,8 @@ class TKDXpage : public QScrollArea, public UndoChainLink {
 
   bool NewPage = false;
   bool Stored = false;
-  bool Modified = false;
+  // The page holds edits not yet stored; its frame set hears each time the mark turns on or off.
+  ModifiedMark Modified;
   // Set while the page just stored is loaded again to go on editing it: the new box takes the old box's
   // place in the registry, so the undo steps recorded on the old one act on it.
   bool ReloadingSamePage = false;

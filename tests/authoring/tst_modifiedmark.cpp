@@ -20,6 +20,7 @@
 #include "dialogs/search/SearchPackage.h"
 #include "dialogs/search/TFKeywords.h"
 #include "document/PageKeywordSlots.h"
+#include "document/PageRecord.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "document/pictures/TKDXpicture.h"
@@ -174,6 +175,74 @@ class TstModifiedMark : public QObject {
     QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
     QVERIFY(!w->Document().Modified && !w->State().modified);
     QTRY_VERIFY(!Panels(*w).contains("HY modified"));
+  }
+
+  // The keyword window's buttons that change the page being edited: both marks show while the window is
+  // still open, Save takes them away, and the page read back holds the change.
+  void pageMarkFollowsThePageKeywords_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Add keyword to page") << "AddKeyGloToPage";
+    QTest::newRow("Delete selected keyword") << "CancellaParolaChiave";
+  }
+  void pageMarkFollowsThePageKeywords() {
+    QFETCH(QString, button);
+    const bool adding = button == "AddKeyGloToPage";
+    const std::string book = FreshCopy("pagekeys.kdx");
+    QVERIFY(!book.empty());
+    int page = -1, key = -1;
+    {
+      // The page to delete from holds the keyword already.
+      TKDXset doc;
+      QVERIFY(doc.LoadFromFile(book));
+      TKDXoggetto* tables = PageNamed(doc, "Pictures and tables");
+      TKDXoggetto* k = FindOrAddKeyword(doc, "zyxkey");
+      QVERIFY(tables && k);
+      page = tables->Index();
+      key = k->Index();
+      if (!adding) {
+        QVERIFY(AddKeywordToPage(*tables, key));
+        QVERIFY(doc.SaveToFile(book));
+      }
+    }
+    {
+      auto w = OpenWindowOnFile(book);
+      QVERIFY(w);
+      InstallSearchPackage(w->Services());
+      w->Editor()->SetMainPageNumber(page);
+      QTest::qWait(20);
+      ClickOn(FirstBox(*w), QPoint(20, 10));
+      QTRY_VERIFY(!Panels(*w).contains("HY modified") && !Panels(*w).contains("P modified"));
+      w->Action(CommandId::Keywords)->trigger();
+      auto* f = static_cast<TFKeywords*>(w->Dialogs().Find(kKeywordsFormClass));
+      QVERIFY(f && f->isVisible());
+      QTest::qWait(20);
+      if (adding) {
+        QTreeWidgetItem* item = nullptr;
+        for (int i = 0; i < f->GlobalList()->topLevelItemCount() && !item; ++i)
+          if (f->GlobalList()->topLevelItem(i)->text(0) == "zyxkey") item = f->GlobalList()->topLevelItem(i);
+        QVERIFY(item);
+        ClickOn(f->GlobalList()->viewport(), f->GlobalList()->visualItemRect(item).center());
+      } else {
+        QCOMPARE(f->KeyList()->count(), 1);
+        ClickOn(f->KeyList()->viewport(), f->KeyList()->visualItemRect(f->KeyList()->item(0)).center());
+      }
+      auto* b = f->findChild<QPushButton*>(button);
+      QVERIFY(b && b->isEnabled());
+      ClickOn(b, b->rect().center());
+      QCOMPARE(f->KeyList()->count(), adding ? 1 : 0);
+      // The window stays open: the marks show now, not when it closes.
+      QVERIFY(f->isVisible());
+      QTRY_VERIFY(Panels(*w).contains("P modified"));
+      QVERIFY(Panels(*w).contains("HY modified"));
+      f->close();
+      QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
+      QTRY_VERIFY(!Panels(*w).contains("HY modified") && !Panels(*w).contains("P modified"));
+    }
+    TKDXset back;
+    QVERIFY(back.LoadFromFile(book));
+    TKDXoggetto* tables = back.GetObject(testoHtml, page);
+    QVERIFY(tables);
+    QCOMPARE(PageKeywords::ReadFrom(tables->Record()).Holds(key), adding);
   }
 
   // A bitmap pasted onto the selected picture: OK in both dialogs is one undo step and a placement of

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "document/ModifiedMark.h"
 #include "document/TKDXsetView.h"
 #include "document/undo/UndoChain.h"
 #include "document/undo/TKDXundoIndiciList.h"
@@ -91,7 +92,13 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   std::vector<FramePageView*> FrameList() const;
   void ReplaceFramePage(int32_t oldPage, int32_t newPage);
   bool Blocked = false;
-  bool Modified = false;
+  // The frame set holds edits its document does not have yet.
+  ModifiedMark Modified;
+  // Called each time the frame set's mark or a mark of one of its page views turns on or off.
+  void SetOnMarksChanged(std::function<void()> onChange) {
+    marksChanged_ = std::move(onChange);
+    Modified.SetOnChange(marksChanged_);
+  }
   // Counts the changes its boxes marked (MarkModified): a command changed something when it moved.
   uint64_t ChangeMarks() const { return changeMarks_; }
 
@@ -312,6 +319,9 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
     Modified = true;
     ++changeMarks_;
   }
+  void PageMarkChanged() override {
+    if (marksChanged_) marksChanged_();
+  }
   QMenu* DropPopup() const override { return dropMenu_; }
   void DropFiles(const QStringList& files, QWidget* box) override { DoDropFile(files, box); }
   void RulerPosChanged(QObject* object) override { DoRulerPosChanged(object); }
@@ -377,6 +387,7 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   int savedPage_ = -1;
   QPointer<QWidget> active_, lastFocused_;
   uint64_t changeMarks_ = 0;
+  std::function<void()> marksChanged_;
   bool forwardingMenuRequest_ = false;  // a keyboard menu request is on its way to a box
   // The inactive text the focus was last in inside the frame set (none once it went to another control
   // of the frame set, a control was made the active one, or the page changed).
