@@ -115,6 +115,9 @@ StatusPanels DescribeEditedControl(const QWidget* control, const TKDXset& docume
 
 TStatusPanel::TStatusPanel(int minimumWidth, QWidget* parent) : QLabel(parent), minimumWidth_(minimumWidth) {
   setFixedSize(SizeFor(QString()));
+  // The panel fills its own ground with the colour the window shows under it: a new text repaints the
+  // panel alone, not the status bar and the window behind it as well.
+  setAutoFillBackground(true);
 }
 
 void TStatusPanel::SetPanelText(const QString& text) {

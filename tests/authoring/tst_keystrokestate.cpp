@@ -334,7 +334,7 @@ class TstKeystrokeState : public QObject {
 
   // Typing on in a paragraph: the window is not laid out again, and of what stands around the page only
   // the caret's place in the status bar paints again (not the ruler, the other panels, the format bar's
-  // fields).
+  // fields, nor the status bar and the window behind that place), its ground the status bar's own.
   void typingPaintsOnlyWhatChanged() {
     auto w = OpenAtAlp();
     QVERIFY(w);
@@ -349,7 +349,7 @@ class TstKeystrokeState : public QObject {
     EventCount paints{QEvent::Paint};
     QWidget* unchanged[] = {w->Ruler(), &w->Ruler()->Marker(0), &w->Ruler()->Marker(1), &w->Ruler()->Marker(3),
                             w->DescriptionPanel(), w->FormatBars()->FontSize(), w->FormatBars()->ParStyle(),
-                            w->FormatBars()->FontName()};
+                            w->FormatBars()->FontName(), w->statusBar(), w.get()};
     for (QWidget* u : unchanged) {
       QVERIFY(u->isVisible());
       u->installEventFilter(&paints);
@@ -366,6 +366,12 @@ class TstKeystrokeState : public QObject {
     QVERIFY(boxPaints.count >= 4 && positionPaints.count >= 4);
     QVERIFY2(layouts.count == 0, qPrintable(layouts.receivers.join(", ")));
     QVERIFY2(paints.count == 0, qPrintable(paints.receivers.join(", ")));
+    // The panel's ground, right of its text, is the colour the status bar shows beside the panel.
+    QWidget* panel = w->PositionPanel();
+    const QImage bar = w->statusBar()->grab().toImage();
+    const QPoint beside = panel->geometry().topLeft() - QPoint(2, 0);
+    const QImage shown = panel->grab().toImage();
+    QCOMPARE(QColor(shown.pixel(shown.width() - 2, shown.height() / 2)), QColor(bar.pixel(beside.x(), beside.y() + panel->height() / 2)));
     if (qEnvironmentVariableIsSet("VELLUM_SHOT")) w->grab().save(qEnvironmentVariable("VELLUM_SHOT"));
     w->State().modified = false;
   }
