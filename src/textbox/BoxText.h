@@ -218,6 +218,8 @@ class BoxText {
   // learns the range it must replace on restore.
   virtual void RecordStep(StepKind, const std::string& /*caption*/) {}
   virtual void SetStepSelection(ParaChar /*first*/, ParaChar /*last*/) {}
+  // The selection the undo of the paragraph step just recorded leaves.
+  virtual void SetStepRestoredSelection(ParaChar /*start*/, ParaChar /*end*/) {}
   // The log of the step of kind Edits this box recorded, while that step is still the newest of its
   // history (nothing recorded or taken back since); nullptr otherwise.
   virtual KeyEditLog* OpenEditLog() { return nullptr; }

@@ -503,6 +503,10 @@ void TKDXbox::SetStepSelection(ParaChar first, ParaChar last) {
   if (lastStep_) lastStep_->SetSelection(first, last);
 }
 
+void TKDXbox::SetStepRestoredSelection(ParaChar start, ParaChar end) {
+  if (lastStep_) lastStep_->SetRestoredSelection(start, end);
+}
+
 TKDXoggetto* TKDXbox::InlineModel(int32_t ref) const { return objects_.InlineModel(ref); }
 
 void TKDXbox::FreeInlineObject(int32_t ref) {

@@ -201,6 +201,7 @@ class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink,
   void UpdateEnded() override;
   void RecordStep(StepKind kind, const std::string& caption) override;
   void SetStepSelection(ParaChar first, ParaChar last) override;
+  void SetStepRestoredSelection(ParaChar start, ParaChar end) override;
   KeyEditLog* OpenEditLog() override;
   TKDXoggetto* InlineModel(int32_t ref) const override;
   void FreeInlineObject(int32_t ref) override;

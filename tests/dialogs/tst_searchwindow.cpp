@@ -19,6 +19,7 @@
 #include "common/OptionStore.h"
 #include "dialogs/search/SearchPackage.h"
 #include "dialogs/search/TFcerca.h"
+#include "document/AlbumDeletion.h"
 #include "document/TKDXset.h"
 #include "document/undo/TKDXundoList.h"
 #include "platform/UserPrompts.h"
@@ -72,13 +73,13 @@ struct Scene {
   }
   std::string Paragraph(int i) const { return Box()->Paragraph(i)->Text(); }
   QString Status() const { return w->statusBar()->currentMessage(); }
-  // The pages of ours that the criterion list holds, as indexes into pages.
+  // The pages of ours that the criterion list names, as indexes into pages.
   QList<int> Listed() const {
     QList<int> out;
     TKDXListView* list = Form()->CriterionPages();
     for (int i = 0; i < list->topLevelItemCount(); ++i)
       for (size_t k = 0; k < pages.size(); ++k)
-        if (list->ItemObject(list->topLevelItem(i))->Index() == pages[k]) out.push_back(int(k));
+        if (TKDXoggetto* o = list->ItemObject(list->topLevelItem(i)); o && o->Index() == pages[k]) out.push_back(int(k));
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -217,6 +218,59 @@ class TstSearchWindow : public QObject {
     QCOMPARE(bool(s.w->Editor()->SearchOptions & stMatchCase), !ignoreCase);
   }
 
+  // A page listed by the criterion search and then deleted elsewhere (what the album's deletion does):
+  // its row goes when the window is next activated, or when it is clicked; a click on it shows no page,
+  // and the rows of live pages still lead to them.
+  void listedPageDeletedElsewhere_data() {
+    QTest::addColumn<bool>("activateFirst");
+    QTest::newRow("row clicked at once") << false;
+    QTest::newRow("search window activated first") << true;
+  }
+  void listedPageDeletedElsewhere() {
+    QFETCH(bool, activateFirst);
+    Scene s(sample_, {"<Z S0 >zyxelk one", "<Z S0 >zyxelk two", "<Z S0 >zyxelk three"});
+    s.Run(CommandId::Search);
+    TFcerca* f = s.Form();
+    f->BcancelClick();
+    {
+      const QSignalBlocker quiet(f->Edit2());
+      f->Edit2()->setCurrentText("zyxelk");
+    }
+    f->findChild<QPushButton*>("SpeedButton1")->click();
+    QCOMPARE(s.Listed(), (QList<int>{0, 1, 2}));
+    TKDXListView* list = f->CriterionPages();
+    auto rowOf = [&](int page) -> QTreeWidgetItem* {
+      for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(3).toInt() == s.pages[size_t(page)]) return list->topLevelItem(i);
+      return nullptr;
+    };
+    QTreeWidgetItem* doomed = rowOf(1);
+    QVERIFY(doomed);
+    const QRect at = list->visualItemRect(doomed);
+
+    s.w->Editor()->SetMainPageNumber(0);
+    s.w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(s.w.get()));
+    const std::vector<ObjectNumber> gone =
+        DeleteAlbumObjects(s.w->Document(), {MakeObjectNumber(testoHtml, s.pages[1])}, {});
+    QCOMPARE(gone.size(), size_t(1));
+    QCOMPARE(s.Listed(), (QList<int>{0, 2}));  // the list asks the document for each row's page
+
+    if (activateFirst) {
+      f->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(f));
+      QTRY_COMPARE(list->topLevelItemCount(), 2);
+    } else {
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at.center());
+      QCOMPARE(s.Page(), 0);
+      QCOMPARE(list->topLevelItemCount(), 2);
+    }
+    QTreeWidgetItem* live = rowOf(2);
+    QVERIFY(live);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(live).center());
+    QCOMPARE(s.Page(), s.pages[2]);
+  }
+
   // A term typed into a later field while the search word is empty moves up into it.
   void termsMoveUp() {
     Scene s(sample_, {});
@@ -310,6 +364,54 @@ class TstSearchWindow : public QObject {
     QCOMPARE(s.Paragraph(0), std::string("zyxcat and zyxcat"));
     QCOMPARE(s.Paragraph(1), std::string("one more zyxcat"));
     QVERIFY(prompts.Records().empty());
+  }
+
+  // Undoing Replace all in the page puts the text back and the caret (or the selection) where it stood
+  // when the button was pressed, not a selection of the whole page.
+  void undoOfReplaceAllKeepsTheCaret_data() {
+    QTest::addColumn<int>("fromPar");
+    QTest::addColumn<int>("fromChar");
+    QTest::addColumn<int>("toChar");
+    QTest::addColumn<bool>("byKey");
+    QTest::addRow("caret at the start, Edit > Undo") << 0 << 0 << 0 << false;
+    QTest::addRow("caret inside the first word, Ctrl+Z") << 0 << 3 << 3 << true;
+    QTest::addRow("a word of the second paragraph selected, Edit > Undo") << 1 << 0 << 3 << false;
+  }
+  void undoOfReplaceAllKeepsTheCaret() {
+    QFETCH(int, fromPar);
+    QFETCH(int, fromChar);
+    QFETCH(int, toChar);
+    QFETCH(bool, byKey);
+    ScriptedPrompts prompts;
+    Scene s(sample_, {"<Z S0 >zyxowl and zyxowl<Z S0 >one more zyxowl"});
+    s.w->Editor()->SetMainPageNumber(s.pages[0]);
+    QVERIFY(QTest::qWaitForWindowActive(s.w.get()));
+    TKDXbox* box = s.Box();
+    QVERIFY(box);
+    box->setFocus();
+    box->SelectRange({fromPar, fromChar}, {fromPar, toChar});
+    s.Run(CommandId::SearchReplace);
+    TFcerca* f = s.Form();
+    Type(f->EsostSrc(), "zyxowl");
+    Type(f->EsostDest(), "hen");
+    f->ConfirmAll()->setChecked(false);
+    QTest::mouseClick(f->findChild<QPushButton*>("BsostTutte"), Qt::LeftButton);
+    QVERIFY(s.Paragraph(1).find("hen") != std::string::npos);
+    if (byKey) {
+      s.w->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(s.w.get()));
+      s.Box()->setFocus();
+      QTest::keyClick(s.Box(), Qt::Key_Z, Qt::ControlModifier);
+    } else {
+      s.Run(CommandId::EditUndo);
+    }
+    QTRY_COMPARE(s.Paragraph(1), std::string("one more zyxowl"));
+    QCOMPARE(s.Paragraph(0), std::string("zyxowl and zyxowl"));
+    box = s.Box();
+    QCOMPARE(box->SelExists, fromChar != toChar);
+    const ParaChar caret = box->SelExists ? box->GetSelStart() : box->CaretParaChar();
+    QCOMPARE(QPoint(caret.paragraph, caret.character), QPoint(fromPar, fromChar));
+    if (box->SelExists) QCOMPARE(QPoint(box->GetSelEnd().paragraph, box->GetSelEnd().character), QPoint(fromPar, toChar));
   }
 
   // "ask confirmation to replace all" asks once before the page's run (No replaces nothing); "ask

@@ -408,8 +408,16 @@ void TFcerca::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
   if (e->type() != QEvent::ActivationChange) return;
   // On activation and on leaving: the replace tab follows the editor, the page button starts over.
-  if (isActiveWindow()) ShowReplaceTab(!ReadOnly());
+  if (isActiveWindow()) {
+    ShowReplaceTab(!ReadOnly());
+    DropGonePages();
+  }
   ResetPageButton();
+}
+
+void TFcerca::DropGonePages() {
+  keywordPages_->DropGoneItems();
+  criterionPages_->DropGoneItems();
 }
 
 void TFcerca::ResetPageButton() {
@@ -525,6 +533,8 @@ void TFcerca::KeywordChosen() {
 void TFcerca::ShowPageOfList(TKDXListView* list, bool selectWord) {
   TKDXoggetto* page = list->SelectedObject();
   TKDXCustomFrameSet* e = host_->Editor();
+  // A page deleted meanwhile (the album, Delete pages) is not gone to: its row goes.
+  if (!page) DropGonePages();
   if (!page || !e) return;
   e->SetMainPageNumber(page->Index());
   if (!selectWord) return;
@@ -652,6 +662,10 @@ void TFcerca::ReplaceFound(bool runStep) {
   TKDXparag* p = box->Paragraph(last);
   box->SetSelectionPositions({0, 0}, {last, p ? static_cast<int32_t>(p->Text().size()) : 0});
   box->TextAttributes().MakeUndoStep("Replace all: " + with);
+  // Undone, the box shows the caret where it stood before the run, or the first text replaced in a box
+  // the run came to later.
+  if (box == runStartBox_) box->SetStepRestoredSelection(runStartFrom_, runStartTo_);
+  else box->SetStepRestoredSelection(s, en);
   box->SetSelectionPositions(s, en);
   runBox_ = box;
   box->TextAttributes().ReplaceSelection(with, false);
@@ -748,6 +762,13 @@ class ReplaceRunBackup : public TKDXbackup {
 int TFcerca::ReplaceAllInShownPage(const std::string& word, ReplaceRunBackup* backup) {
   TKDXCustomFrameSet* e = host_->Editor();
   runBox_ = nullptr;
+  runStartBox_ = e->ActiveBox();
+  if (runStartBox_ && runStartBox_->SelExists) {
+    runStartFrom_ = runStartBox_->GetSelStart();
+    runStartTo_ = runStartBox_->GetSelEnd();
+  } else if (runStartBox_) {
+    runStartFrom_ = runStartTo_ = runStartBox_->CaretParaChar();
+  }
   int replaced = 0;
   bool kept = false;
   // Each search goes on after the selection, which a replacement leaves on the new text: a replacement
@@ -756,7 +777,7 @@ int TFcerca::ReplaceAllInShownPage(const std::string& word, ReplaceRunBackup* ba
     if (cbConferma_->isChecked()) {
       const PromptAnswer a = Prompts().Message({PromptKind::Question, "Confirm", "Replace " + word + "?", PromptButtons::YesNoCancel});
       if (a == PromptAnswer::Cancel) {
-        runBox_ = nullptr;
+        runBox_ = runStartBox_ = nullptr;
         return -1 - replaced;
       }
       if (a != PromptAnswer::Yes) continue;
@@ -779,7 +800,7 @@ int TFcerca::ReplaceAllInShownPage(const std::string& word, ReplaceRunBackup* ba
     }
     ++replaced;
   }
-  runBox_ = nullptr;
+  runBox_ = runStartBox_ = nullptr;
   return replaced;
 }
 

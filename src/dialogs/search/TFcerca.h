@@ -7,6 +7,7 @@
 #include <string>
 
 #include "authoring/commands/DialogServices.h"
+#include "textbox/BoxText.h"
 
 class QCheckBox;
 class QComboBox;
@@ -124,7 +125,12 @@ class TFcerca : public QWidget {
   std::unique_ptr<SearchHost> host_;
   std::string pageStatus_;  // the status shown last by ShowPageStatus, until the page changes
   int chosenKeyword_ = -2;
+  // The page lists lose the rows of pages deleted since they were filled.
+  void DropGonePages();
   TKDXbox* runBox_ = nullptr;  // the box of the current replace run that has its undo step
+  // Where the caret stood when the run started: its undo puts it back there.
+  TKDXbox* runStartBox_ = nullptr;
+  ParaChar runStartFrom_, runStartTo_;
   QTabWidget* tabs_ = nullptr;
   QWidget *tsKey_ = nullptr, *tsParola_ = nullptr, *tsSost_ = nullptr;
   QLineEdit* edit1_ = nullptr;

@@ -19,6 +19,16 @@ std::vector<int32_t> CollectInlineObjectIds(const BoxText& text, int32_t first, 
   return ids;
 }
 
+namespace {
+// A place inside the text as it is now.
+ParaChar ClampedTo(const BoxText& text, ParaChar at) {
+  at.paragraph = std::clamp(at.paragraph, 0, std::max(text.Count() - 1, 0));
+  const TKDXparag* p = text.Paragraph(at.paragraph);
+  at.character = std::clamp(at.character, 0, p ? static_cast<int32_t>(p->Text().size()) : 0);
+  return at;
+}
+}  // namespace
+
 ParagraphsSnapshot::ParagraphsSnapshot(const BoxText& text) {
   selStart_ = text.GetSelStart();
   selEnd_ = text.GetSelEnd();
@@ -38,6 +48,12 @@ ParagraphsSnapshot::ParagraphsSnapshot(const BoxText& text) {
 void ParagraphsSnapshot::SetSelection(ParaChar first, ParaChar last) {
   first_ = first.paragraph;
   last_ = last.paragraph;
+}
+
+void ParagraphsSnapshot::SetRestoredSelection(ParaChar start, ParaChar end) {
+  ownSelection_ = true;
+  restoredStart_ = start;
+  restoredEnd_ = end;
 }
 
 void ParagraphsSnapshot::Restore(BoxText& text) {
@@ -65,6 +81,7 @@ void ParagraphsSnapshot::Restore(BoxText& text) {
   for (const int32_t ref : orphans) text.FreeInlineObject(ref);
   if (text.Count() == 0) return;
   text.LayoutParagraphRange(selStart_, selEnd_, true, oldNext, top);
+  if (ownSelection_) text.SetSelectionPositions(ClampedTo(text, restoredStart_), ClampedTo(text, restoredEnd_));
   text.RangesChanged();
   text.NotifySelectionChange();
 }

@@ -11,12 +11,17 @@ class ParagraphsSnapshot {
   explicit ParagraphsSnapshot(const BoxText& text);
   // The paragraphs a restore replaces, after a change that added or removed paragraphs.
   void SetSelection(ParaChar first, ParaChar last);
+  // The selection the restore leaves, when it is not the one the paragraphs were saved with (a step that
+  // saved a whole box gives back the caret of the command).
+  void SetRestoredSelection(ParaChar start, ParaChar end);
   void Restore(BoxText& text);
   ParaChar SelStart() const { return selStart_; }
   ParaChar SelEnd() const { return selEnd_; }
 
  private:
   ParaChar selStart_, selEnd_;
+  bool ownSelection_ = false;
+  ParaChar restoredStart_, restoredEnd_;
   int32_t first_ = 0, last_ = 0;
   TMemoryStream stream_;
 };

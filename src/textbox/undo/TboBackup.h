@@ -9,6 +9,7 @@ class TboBackup : public BoxTextBackup<ParagraphsSnapshot> {
  public:
   using BoxTextBackup::BoxTextBackup;
   void SetSelection(ParaChar first, ParaChar last) { snapshot_.SetSelection(first, last); }
+  void SetRestoredSelection(ParaChar start, ParaChar end) { snapshot_.SetRestoredSelection(start, end); }
 };
 
 }  // namespace vellum

@@ -148,7 +148,19 @@ void TKDXListView::AddObject(TKDXoggetto* object) {
 
 TKDXoggetto* TKDXListView::ItemObject(const QTreeWidgetItem* item) const {
   if (!item || !LinkedKDXset) return nullptr;
-  return LinkedKDXset->ObjectByNumber(item->data(0, kNumberRole).toInt());
+  // A row of an object deleted since the list was filled (from another window) names nothing.
+  TKDXoggetto* o = LinkedKDXset->ObjectByNumber(item->data(0, kNumberRole).toInt());
+  return o && !o->IsDeleted() ? o : nullptr;
+}
+
+bool TKDXListView::DropGoneItems() {
+  bool dropped = false;
+  for (int i = topLevelItemCount() - 1; i >= 0; --i)
+    if (!ItemObject(topLevelItem(i))) {
+      delete takeTopLevelItem(i);
+      dropped = true;
+    }
+  return dropped;
 }
 
 TKDXoggetto* TKDXListView::SelectedObject() const {

@@ -34,7 +34,10 @@ class TKDXListView : public QTreeWidget {
   void Reload();
   // Adds one item; a link into another document shows the caption part of its description.
   void AddObject(TKDXoggetto* object);
+  // The object of a row; nullptr when it is gone or deleted.
   TKDXoggetto* ItemObject(const QTreeWidgetItem* item) const;
+  // Takes away the rows whose objects went since the list was filled; answers whether there were any.
+  bool DropGoneItems();
   TKDXoggetto* SelectedObject() const;
   ObjectNumber SelectedNumber() const;  // -1 when none
   // The objects of the selected items, leaving out the object numbered 0.
