@@ -903,9 +903,18 @@ class TstPictureCommands : public QObject {
         auto* album = dynamic_cast<TFalbum*>(&d);
         QVERIFY(album);
         album->SetTab(TFalbum::Images);
-        album->List().SelectNumber(w.Document().GetObject(immagine, 0)->Number());
+        TKDXoggetto* stored = w.Document().GetObject(immagine, 0);
+        album->List().SelectNumber(stored->Number());
+        const QString sizeBefore = album->List().currentItem()->text(1);
         d.findChild<QPushButton*>("BReplace")->click();
         QCOMPARE(chooserShown, 1);
+        // The row shows the picture it holds now: its title and size, still selected.
+        QTreeWidgetItem* row = album->List().currentItem();
+        QVERIFY(row && row->isSelected());
+        QCOMPARE(album->List().ItemObject(row), stored);
+        QCOMPARE(row->text(1), QString::number(stored->ContentSize()));
+        QVERIFY(row->text(1) != sizeBefore);
+        QCOMPARE(row->text(0), QString::fromStdString(stored->GetName()));
         d.done(2);
       });
       QVERIFY(ChooseMenuItem(w, CommandId::Album));

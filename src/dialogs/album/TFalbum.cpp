@@ -334,9 +334,9 @@ void TFalbum::ReplaceWith() {
     if (!image) return;
     if (image == object) return;
     // The stored picture takes the new content (one undo step); every placement shows it. A new
-    // picture goes with it.
+    // picture goes with it. Its row shows the title and size it has now.
     object->ReplaceImage(image);
-    Preview();
+    Reload(object);
   }
   if (Changed) Changed();
 }
@@ -420,7 +420,9 @@ void TFalbum::Apply() {
                       "The edited file could not be taken back, nothing was changed.", PromptButtons::Ok});
   if (taken && Changed) Changed();
   EnableEditing(true);
-  Preview();
+  // The object's row shows the size (and title) the new content gave it.
+  if (taken) Reload(object);
+  else Preview();
 }
 
 void TFalbum::FormClose() {
