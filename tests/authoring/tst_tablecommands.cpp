@@ -16,6 +16,8 @@
 #include "authoring/TMainForm.h"
 #include "authoring/commands/FileCommands.h"
 #include "common/OptionStore.h"
+#include "dialogs/tables/TFnewTab.h"
+#include "dialogs/tables/TablesPackage.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "document/undo/TKDXundoList.h"
@@ -30,6 +32,7 @@
 #include "support/AuthoringHome.h"
 #include "support/HandMouse.h"
 #include "support/MainWindowProbes.h"
+#include "support/MenuBarHand.h"
 
 using namespace vellum;
 
@@ -184,6 +187,61 @@ class TstTableCommands : public QObject {
     for (int k = 0; k < table->ColumnCount(); ++k) QCOMPARE(table->CellBackground(1, k), int32_t(0x123456));
     QCOMPARE(table->CellBackground(0, 0), int32_t(0x0000FF));
     w.State().modified = false;
+  }
+
+  // Ctrl+T and Enter in the new-table dialog is one action: one undo step, whatever paragraphs the table
+  // needed around it, and undoing it gives back the text as it was.
+  void newTableByKeysIsOneUndoStep_data() {
+    QTest::addColumn<int>("caret");
+    QTest::newRow("caret inside the word") << 3;
+    QTest::newRow("caret at the end of the paragraph") << 6;
+    QTest::newRow("caret at the start of the paragraph") << 0;
+  }
+  void newTableByKeysIsOneUndoStep() {
+    QFETCH(int, caret);
+    ScriptedPrompts prompts;
+    const StartRequest request = ParseCommandLine({});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    QVERIFY(ShowWindowOnFile(w, page_));
+    InstallTableDialogs(w.Services());
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    box->setFocus();
+    box->SelectRange({0, caret}, {0, caret});
+    w.RefreshCommandState();
+    auto texts = [box] {
+      QStringList all;
+      for (int32_t i = 0; i < box->Count(); ++i)
+        all << (box->IsTableParagraph(i) ? QString("[table]") : QString::fromStdString(box->Paragraph(i)->Text()));
+      return all;
+    };
+    const QStringList before = texts();
+    TKDXundoList& undo = w.Document().UndoHistory();
+    const size_t steps = undo.UndoSteps().size();
+
+    int met = 0;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      auto* d = qobject_cast<TFnewTab*>(QApplication::activeModalWidget());
+      if (!d || !d->isVisible() || met) return;
+      ++met;
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d, Qt::Key_Return);
+    });
+    watch.start();
+    QTest::keyClick(box, Qt::Key_T, Qt::ControlModifier);
+    watch.stop();
+    QCOMPARE(met, 1);
+    QVERIFY(FirstTable(*box));
+    QCOMPARE(undo.UndoSteps().size(), steps + 1);
+    QCOMPARE(QString::fromStdString(undo.UndoSteps().back().caption), QString("Object insertion"));
+
+    QVERIFY(ChooseMenuItem(w, CommandId::EditUndo));
+    QCOMPARE(undo.UndoSteps().size(), steps);
+    QCOMPARE(texts(), before);
+    w.State().modified = false;
+    w.Document().Modified = false;
   }
 
   // "Add..." counts from the cell: two columns after the cell of column 0 go in at 1 and 2.
