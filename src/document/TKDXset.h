@@ -61,8 +61,14 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   std::string DocumentFileName() const override { return fileName_; }
   std::vector<std::string> WriteErrors;
 
-  DocumentHeader& Header() { return header_; }
-  const DocumentHeader& Header() const { return header_; }
+  DocumentHeader& Header() {
+    if (authorsPending_) FillAuthors();
+    return header_;
+  }
+  const DocumentHeader& Header() const {
+    if (authorsPending_) const_cast<TKDXset*>(this)->FillAuthors();
+    return header_;
+  }
   int64_t VariableDataStart() const { return variableDataStart_; }
 
   // ---- lifecycle
@@ -230,6 +236,11 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   bool EmbeddedFileNameUsed(const std::string& name) const;
 
   DocumentHeader header_;
+  // A new document's authors are the user's name, looked up the first time its header is asked for or
+  // written: a document made only to load a file into never needs it, and the look-up reads the system's
+  // user database (about a millisecond in a fresh process). Documents live on the main thread.
+  bool authorsPending_ = false;
+  void FillAuthors();
   // The objects of each kind; a large e-book's lists lie in huge pages, as its objects do.
   using ObjectList = std::vector<TKDXoggetto*, LoadListAllocator<TKDXoggetto*>>;
   std::vector<ObjectList> lists_;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "common/Messages.h"
 #include "common/system/ProgramFlags.h"
@@ -907,6 +908,54 @@ class TstKdxFile : public QObject {
     QCOMPARE(Content(*doc.GetObject(testoHtml, 1)), std::string("b"));
   }
 
+  // A large e-book's records fill several blocks and are read ahead while the objects of the runs before
+  // are made: the loaded document is the saved one, object for object; a load that fails on the first
+  // page, with the rest still being read, leaves the open document as it was and the next load whole.
+  void largeEbookReadAhead() {
+    ScriptedPrompts prompts;
+    const std::string path = Path("large.kdx");
+    TKDXset doc;
+    constexpr int kPages = 16000;  // of 292-byte records: more than two blocks of them
+    for (int i = 0; i < kPages; ++i) {
+      TKDXoggetto* page = NewObject(doc, testoHtml);
+      page->SetFirstStreamText("page " + std::to_string(i));
+      page->Register(-1);
+      if (i % 8 == 0) {
+        TKDXoggetto* link = NewObject(doc, internetLink);
+        link->SetName("link " + std::to_string(i));
+        link->Register(-1);
+      }
+    }
+    QVERIFY(doc.SaveToFile(path));
+    const QStringList saved = Dump(doc);
+    const std::vector<uint8_t> bytes = FileBytes(path);
+    const size_t fixedStart = 1978 + 26 * 12 + 4;
+    QVERIFY(size_t(kPages) * 292 > 2 * TRecordBlock::kRoom);
+
+    TKDXset loaded;
+    QVERIFY(loaded.LoadFromFile(path));
+    QCOMPARE(Dump(loaded), saved);
+
+    // The first page claims every byte after the fixed area: the second page's content is then more than
+    // the file can hold, and the load fails there.
+    std::vector<uint8_t> bad = bytes;
+    int32_t variableStart = 0;
+    std::memcpy(&variableStart, bytes.data() + fixedStart - 4, 4);  // the fixed area's size
+    const int32_t all = int32_t(bytes.size()) - int32_t(fixedStart) - variableStart;
+    const int32_t zero = 0;
+    std::memcpy(bad.data() + fixedStart + 0, &zero, 4);
+    std::memcpy(bad.data() + fixedStart + 185, &all, 4);
+    const std::string badPath = Path("large-bad.kdx");
+    WriteBytes(badPath, bad);
+    QVERIFY(!loaded.LoadFromFile(badPath));
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"Error reading file: " + badPath});
+    QVERIFY(loaded.LastLoadKeptDocument());
+    QCOMPARE(Dump(loaded), saved);
+    TKDXset again;
+    QVERIFY(again.LoadFromFile(path));
+    QCOMPARE(Dump(again), saved);
+  }
+
   // Loaded contents share the blocks they were read into: one changed in place leaves the others and
   // the file alone, saving writes each as it is, and contents in memory outlive another program
   // emptying the file.
@@ -1118,6 +1167,48 @@ class TstKdxFile : public QObject {
     QVERIFY(doc.Header() == header);
     QCOMPARE(doc.KDXFileName(), std::string());
     QCOMPARE(view.shown, (std::vector<int>{-1, 4}));  // views detached and shown their page again
+  }
+
+  // A new document's authors are the user's name, looked up only when the header is first needed: a
+  // refused file or a save that fails on the way must not leave the document saved without them.
+  void newDocumentKeepsItsAuthors_data() {
+    QTest::addColumn<bool>("refusedLoad");
+    QTest::addColumn<bool>("failedSave");
+    QTest::newRow("saved at once") << false << false;
+    QTest::newRow("after a refused file") << true << false;
+    QTest::newRow("after a save that failed") << false << true;
+    QTest::newRow("after both") << true << true;
+  }
+  void newDocumentKeepsItsAuthors() {
+    QFETCH(bool, refusedLoad);
+    QFETCH(bool, failedSave);
+    std::string user = UserName();
+    if (user.size() > 79) user.resize(79);
+    QVERIFY(!user.empty());
+    ScriptedPrompts prompts;
+    std::vector<std::string> said;
+    TKDXset doc;
+    if (refusedLoad) {
+      const std::string bad = Path("refused.kdx");
+      WriteBytes(bad, {'N', 'O', 'P', 'E'});
+      QVERIFY(!doc.LoadFromFile(bad));
+      said.push_back("Error reading file: " + bad);
+    }
+    if (failedSave) {
+      const std::string blocker = Path("not-a-folder");
+      WriteBytes(blocker, {'x'});
+      const std::string target = blocker + "/doc.kdx";
+      prompts.QueueAnswer(PromptAnswer::No);
+      QVERIFY(!doc.SaveToFile(target));
+      said.push_back("No file can be made there.\rChoose \"Yes\" to retry.\r(" + target + ")");
+    }
+    QCOMPARE(prompts.Texts(), said);
+    const std::string path = Path("authors.kdx");
+    QVERIFY(doc.SaveToFile(path));
+    TKDXset back;
+    QVERIFY(back.LoadFromFile(path));
+    QCOMPARE(back.Header().Authors(), user);
+    QCOMPARE(doc.Header().Authors(), user);
   }
 
   // Saving (Save and Save As both come here) onto a name a pipe or a link to one holds: the save says

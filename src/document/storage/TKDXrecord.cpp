@@ -105,7 +105,7 @@ uint8_t* TRecordBlock::Make(size_t n) {
     // Mapped apart, exactly as large as it needs (an aligned allocation from the C library would take
     // up to twice that): a mapping with room to align is cut down to the block.
     const size_t page = size_t(::sysconf(_SC_PAGESIZE));
-    const size_t room = whole ? kRoom : n;
+    const size_t room = RoomFor(n);
     const size_t mapped = (kHead + room + page - 1) / page * page;
     void* m = ::mmap(nullptr, mapped + kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED) throw std::bad_alloc();

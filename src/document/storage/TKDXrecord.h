@@ -65,6 +65,8 @@ class TRecordBlock {
   // std::bad_alloc when there is no memory. Whole blocks let go are kept for the next load, as many as
   // the process ever had in use at once.
   static uint8_t* Make(size_t n);
+  // The room of the block Make(n) makes: a whole block's above a sixteenth of it, else n.
+  static constexpr size_t RoomFor(size_t n) { return n > kRoom / 16 ? kRoom : n; }
   // count more viewers of the block that p lies in.
   static void Hold(const uint8_t* p, long count = 1);
   // count viewers less; the block is let go with its last one.

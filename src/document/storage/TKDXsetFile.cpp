@@ -122,59 +122,100 @@ bool ReadKindTable(TStream& s, int kindCount, int64_t fileSize, std::vector<Kind
   return true;
 }
 
-// The stored records of a load, read straight into blocks of records that the objects then view there: a
-// kind's records are read in runs as long as a block's room, the runs of several kinds sharing a block.
+bool RecordsAreViewed(const KindTableEntry& e);
+
+// The bytes of records a load reads: those of the kinds whose records are viewed where they are read.
+int64_t ViewedRecordBytes(const std::vector<KindTableEntry>& table, int lastKind) {
+  int64_t bytes = 0;
+  for (int k = 0; k <= lastKind; ++k) {
+    const KindTableEntry& e = table[static_cast<size_t>(k)];
+    if (RecordsAreViewed(e)) bytes += int64_t(e.size) * e.count;
+  }
+  return bytes;
+}
+
+// The runs a load reads its records in, planned from the kind table: a kind's records in runs of at most
+// piece bytes (and at least a record), the runs of several kinds sharing a block, each block no larger
+// than what is left to read needs (a whole block's room above a sixteenth of it).
+std::vector<TRunReads::Run> PlanRecordRuns(const std::vector<KindTableEntry>& table, int lastKind, int64_t fixedStart,
+                                           size_t piece) {
+  int64_t left = ViewedRecordBytes(table, lastKind);
+  std::vector<TRunReads::Run> runs;
+  uint32_t blocks = 0;
+  size_t room = 0, used = 0;
+  for (int k = 0; k <= lastKind; ++k) {
+    const KindTableEntry& e = table[static_cast<size_t>(k)];
+    if (!RecordsAreViewed(e)) continue;
+    const size_t size = size_t(e.size);
+    for (int32_t i = 0; i < e.count;) {
+      const size_t fitting = blocks && room - used >= size ? room - used : TRecordBlock::kRoom;
+      const size_t most = std::min(fitting, std::max(piece, size));
+      const int32_t count = static_cast<int32_t>(std::min<size_t>(size_t(e.count - i), most / size));
+      TRunReads::Run r;
+      r.at = fixedStart + e.offset + int64_t(size) * i;
+      r.bytes = size * size_t(count);
+      if (!blocks || room - used < r.bytes) {
+        r.newBlock = size_t(std::clamp<int64_t>(left, int64_t(r.bytes), int64_t(TRecordBlock::kRoom)));
+        room = TRecordBlock::RoomFor(r.newBlock);
+        used = 0;
+        ++blocks;
+      }
+      r.block = blocks - 1;
+      r.offset = used;
+      runs.push_back(r);
+      used += r.bytes;
+      left -= int64_t(r.bytes);
+      i += count;
+    }
+  }
+  return runs;
+}
+
+// The stored records of a load, read straight into blocks of records that the objects then view there.
+// The records of more than a block are read ahead on a thread of their own while the load makes the
+// objects of the runs before.
 class TRecordRuns {
  public:
-  // total: the bytes of all the runs to come, so that the last block is no larger than it needs to be.
-  TRecordRuns(TStream& file, int64_t total) : file_(file), left_(total) {}
+  TRecordRuns(TStream& file, std::vector<TRunReads::Run> plan, bool aside) : reads_(file, std::move(plan), aside) {}
   ~TRecordRuns() {
+    reads_.Stop();  // nothing is read into a block once it may be let go
     if (block_) TRecordBlock::Drop(block_, 1 + unviewed_);
   }
   TRecordRuns(const TRecordRuns&) = delete;
   TRecordRuns& operator=(const TRecordRuns&) = delete;
-  // How many records of size bytes the next run may hold (at least 1): what the block has room for, or a
-  // new block's room.
-  int32_t Fits(int size, int32_t wanted) const {
-    const size_t room = block_ && room_ - used_ >= size_t(size) ? room_ - used_ : TRecordBlock::kRoom;
-    return static_cast<int32_t>(std::min<size_t>(size_t(wanted), room / size_t(size)));
-  }
-  // The count records of size bytes at at in the file, read into the block (a new one when they do not
-  // fit in it). Each is to be viewed by a record (TakeView), which the block counts from here on.
-  const uint8_t* Read(int64_t at, int size, int32_t count) {
-    const size_t n = size_t(size) * size_t(count);
-    if (!block_ || room_ - used_ < n) {
-      uint8_t* fresh = TRecordBlock::Make(static_cast<size_t>(std::clamp<int64_t>(left_, int64_t(n), int64_t(TRecordBlock::kRoom))));
+  // The next run, of records of size bytes: where they lie, and in count how many there are. Each is to
+  // be viewed by a record (TakeView), which the block counts from here on.
+  const uint8_t* Next(int size, int32_t* count) {
+    const TRunReads::Run& r = reads_.Runs()[next_];
+    uint8_t* at = reads_.Take(next_);
+    ++next_;
+    if (r.newBlock) {
       if (block_) TRecordBlock::Drop(block_, 1 + unviewed_);
-      block_ = fresh;
-      room_ = TRecordBlock::RoomOf(fresh);
-      used_ = 0;
+      block_ = at - r.offset;
       unviewed_ = 0;
     }
-    uint8_t* to = block_ + used_;
-    file_.Seek(at, SeekOrigin::Begin);
-    file_.ReadBuffer(to, n);
-    used_ += n;
-    left_ -= static_cast<int64_t>(n);
-    TRecordBlock::Hold(block_, count);
-    unviewed_ += count;
-    return to;
+    used_ = r.offset + r.bytes;
+    *count = static_cast<int32_t>(r.bytes / size_t(size));
+    TRecordBlock::Hold(block_, *count);
+    unviewed_ += *count;
+    return at;
   }
   // A record of the last run now views its bytes (and holds the block).
   void TakeView() { --unviewed_; }
   // The room the last block has left, for the load's contents: held once more for them (each content
   // block made in it holds it again, and the contents let go of this hold when they are read).
   TRecordBlock::Room Leftover() {
-    if (!block_ || used_ >= room_) return {};
+    if (!block_) return {};
+    const size_t room = TRecordBlock::RoomOf(block_);
+    if (used_ >= room) return {};
     TRecordBlock::Hold(block_);
-    return {block_ + used_, room_ - used_};
+    return {block_ + used_, room - used_};
   }
 
  private:
-  TStream& file_;
-  int64_t left_;
+  TRunReads reads_;
+  size_t next_ = 0;
   uint8_t* block_ = nullptr;
-  size_t room_ = 0;  // the block's room
   size_t used_ = 0;
   long unviewed_ = 0;  // records read into the block and counted that no record views yet
 };
@@ -215,8 +256,8 @@ void CloseForGood(std::unique_ptr<TKDXset>& doc) {
 void TKDXset::NewDocument() {
   if (OnBeforeNew) OnBeforeNew();
   ClearDocument();
-  std::string user = UserName();
-  header_.SetNewDocumentValues(user);
+  header_.SetNewDocumentValues("");
+  authorsPending_ = true;
   variableDataStart_ = 0;
   CreateNoStyleObjects();
   if (OnAfterNew) OnAfterNew();
@@ -225,6 +266,11 @@ void TKDXset::NewDocument() {
   values->SetValue("cart", "js.js");
   passwordListName_.clear();
   Modified = false;
+}
+
+void TKDXset::FillAuthors() {
+  authorsPending_ = false;
+  header_.SetAuthors(UserName());
 }
 
 // ---- loading
@@ -277,12 +323,11 @@ bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<Kin
   // They are read into blocks of records, where the objects view them until they change (no copy each);
   // records longer than an object's go through a buffer and are copied.
   const int64_t fixedStart = FixedAreaStart(header_.KindCount());
-  int64_t viewedBytes = 0;
-  for (int k = 0; k <= lastKind; ++k) {
-    const KindTableEntry& e = table[static_cast<size_t>(k)];
-    if (RecordsAreViewed(e)) viewedBytes += int64_t(e.size) * e.count;
-  }
-  TRecordRuns runs(file, viewedBytes);
+  // The records of more than a block are read on a thread of their own, in pieces, so that the first
+  // objects are made after a short wait and the rest while the later pieces are read.
+  constexpr size_t kPieceBytes = size_t(256) << 10;
+  const bool aside = ViewedRecordBytes(table, lastKind) > int64_t(TRecordBlock::kRoom);
+  TRecordRuns runs(file, PlanRecordRuns(table, lastKind, fixedStart, aside ? kPieceBytes : TRecordBlock::kRoom), aside);
   std::optional<TReadAhead> records;
 
   // Contents read into memory share one budget: the bytes of the file after the fixed area. Records that
@@ -350,9 +395,10 @@ bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<Kin
       const int64_t at = fixedStart + e.offset + static_cast<int64_t>(e.size) * i;
       if (viewed) {
         if (i >= runEnd) {
+          int32_t count = 0;
+          run = runs.Next(e.size, &count);
           runFirst = i;
-          runEnd = i + runs.Fits(e.size, e.count - i);
-          run = runs.Read(at, e.size, runEnd - runFirst);
+          runEnd = i + count;
         }
         runs.TakeView();
         // The read leaves a run's first records in memory but no longer in the processor's cache: the
@@ -529,6 +575,7 @@ bool TKDXset::LoadFromFile(const std::string& fileName) {
   // them (a large one replaced by a small one) goes back to the system but a small reserve.
   GiveBackClosedEbookMemory();
   lastLoadKeptDocument_ = false;
+  authorsPending_ = false;  // the file's header names its own authors
   // Saves of this document that were cut off left their temporary copies beside it.
   RemoveStaleTemporaries(fileName);
   LockDocumentFile();
@@ -566,6 +613,7 @@ std::string ContentTooLargeMessage(const TKDXset& doc, const TKDXoggetto& o) {
 
 bool TKDXset::WriteDocument(TStream& out, const std::string& errorFileName, std::vector<uint8_t>& fixedArea) {
   (void)errorFileName;
+  if (authorsPending_) FillAuthors();
   out.WriteBuffer(header_.Data(), static_cast<size_t>(kHeaderBytes));
   int64_t offset = 0;
   for (int k = 0; k <= kSavedKindCount; ++k) {
@@ -740,6 +788,7 @@ void TKDXset::LockDocumentFile() {
 
 bool TKDXset::SaveToFile(const std::string& fileName, int16_t version, uint8_t asIs) {
   WriteErrors.clear();
+  if (authorsPending_) FillAuthors();  // before the header is kept for a save that fails
   if (fileName.empty()) {
     ShowError("Invalid file name!");
     return false;

@@ -2,10 +2,13 @@
 #include "document/storage/TReadAhead.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 #include "document/storage/ObjectPool.h"
 #include "document/storage/TKDXrecord.h"
@@ -36,6 +39,80 @@ std::shared_ptr<uint8_t[]> ContentBlock(size_t n) {
 }
 
 }  // namespace
+
+// ---- runs read ahead
+
+TRunReads::TRunReads(TStream& file, std::vector<Run> runs, bool aside) : file_(file), runs_(std::move(runs)) {
+  size_t blocks = 0;
+  for (const Run& r : runs_) blocks = std::max<size_t>(blocks, size_t(r.block) + 1);
+  blocks_.assign(blocks, nullptr);
+  if (auto* f = dynamic_cast<TFileStream*>(&file); aside && f && runs_.size() > 1) {
+    fd_ = f->Descriptor();
+    // Without a thread (none to be had) the runs are read as they are taken.
+    if (fd_ >= 0) try {
+        aside_ = true;
+        thread_ = std::thread([this] { ReadAside(); });
+      } catch (const std::system_error&) {
+        aside_ = false;
+      }
+  }
+}
+
+void TRunReads::Stop() {
+  stop_.store(true, std::memory_order_relaxed);
+  if (thread_.joinable()) thread_.join();
+}
+
+TRunReads::~TRunReads() {
+  Stop();
+  for (size_t b = handed_; b < blocks_.size(); ++b)
+    if (blocks_[b]) TRecordBlock::Drop(blocks_[b]);
+}
+
+void TRunReads::Read(size_t i) {
+  const Run& r = runs_[i];
+  if (r.newBlock) blocks_[r.block] = TRecordBlock::Make(r.newBlock);
+  uint8_t* to = blocks_[r.block] + r.offset;
+  if (!aside_) {
+    file_.Seek(r.at, SeekOrigin::Begin);
+    file_.ReadBuffer(to, r.bytes);
+    return;
+  }
+  // The thread reads at positions of its own: the load's other reads of the file go on beside it.
+  for (size_t done = 0; done < r.bytes;) {
+    const ssize_t n = ::pread(fd_, to + done, r.bytes - done, off_t(r.at + int64_t(done)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw EStreamError("Stream read error");
+    done += size_t(n);
+  }
+}
+
+void TRunReads::ReadAside() {
+  for (size_t i = 0; i < runs_.size() && !stop_.load(std::memory_order_relaxed); ++i) {
+    try {
+      Read(i);
+    } catch (...) {
+      failure_ = std::current_exception();
+      failed_ = i;
+    }
+    done_.store(i + 1, std::memory_order_release);
+    done_.notify_one();
+    if (failure_) return;
+  }
+}
+
+uint8_t* TRunReads::Take(size_t i) {
+  if (aside_) {
+    for (size_t d = done_.load(std::memory_order_acquire); d <= i; d = done_.load(std::memory_order_acquire))
+      done_.wait(d, std::memory_order_acquire);
+    if (i >= failed_) std::rethrow_exception(failure_);
+  } else {
+    Read(i);
+  }
+  const Run& r = runs_[i];
+  if (r.newBlock) handed_ = size_t(r.block) + 1;
+  return blocks_[r.block] + r.offset;
+}
 
 TReadAhead::TReadAhead(TStream& base, int64_t size, size_t bufferSize)
     : base_(base), size_(size), buffer_(bufferSize) {}

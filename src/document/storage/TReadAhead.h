@@ -1,8 +1,11 @@
 // TReadAhead: reads another stream through a buffer of its following bytes, for many small reads at
 // rising positions (the contents of a document being loaded).
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "document/storage/ObjectPool.h"
@@ -35,6 +38,50 @@ class TReadAhead : public TStream {
   int64_t pos_ = 0;
 };
 
+// Runs of a file read one after the other into blocks of records, in the order they are taken. On a
+// thread of its own (a large e-book), the reads go on ahead while the load works on the runs already
+// read: the copies out of the system's cache and the work on the records are done side by side.
+// Otherwise each run is read as it is taken.
+class TRunReads {
+ public:
+  struct Run {
+    int64_t at = 0;       // in the file
+    size_t bytes = 0;
+    uint32_t block = 0;   // the block it is read into, counted from 0
+    size_t offset = 0;    // where in the block
+    size_t newBlock = 0;  // more than 0: the run starts the block, made with room for this many bytes
+  };
+  // file: what the runs are read from; aside: read on a thread of their own, when the file is one the
+  // system reads (a file stream).
+  TRunReads(TStream& file, std::vector<Run> runs, bool aside);
+  // A thread still reading stops after its run; blocks made and never handed out are let go.
+  ~TRunReads();
+  // No more runs are read: a thread still reading stops after its run and is waited for.
+  void Stop();
+  TRunReads(const TRunReads&) = delete;
+  TRunReads& operator=(const TRunReads&) = delete;
+  // The bytes of run i, once they are read (runs are taken in order, each once). A run that starts a
+  // block hands the block over, held once as its maker holds it. Throws EStreamError when the run
+  // cannot be read whole, std::bad_alloc when its block cannot be made.
+  uint8_t* Take(size_t i);
+  const std::vector<Run>& Runs() const { return runs_; }
+  bool Aside() const { return aside_; }
+
+ private:
+  void Read(size_t i);  // reads run i, making its block first where it starts one
+  void ReadAside();      // the thread's work
+  TStream& file_;
+  int fd_ = -1;
+  bool aside_ = false;  // read on the thread
+  std::vector<Run> runs_;
+  std::vector<uint8_t*> blocks_;  // each made by the run that starts it
+  size_t handed_ = 0;             // blocks [0, handed_) were handed over
+  std::atomic<size_t> done_{0};   // runs [0, done_) were read (or failed: failed_)
+  std::atomic<bool> stop_{false};
+  std::exception_ptr failure_;
+  size_t failed_ = SIZE_MAX;      // the run that could not be read
+  std::thread thread_;            // last: it starts once everything it uses is there
+};
 
 // The contents of a document being loaded that go into memory: gathered while the records are read, then
 // read in runs, each run (ranges no more than a few kilobytes apart) with one read into one block. Each
