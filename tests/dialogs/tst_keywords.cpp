@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include "text/TKDXparag.h"
 #include "views/lists/TKDXorderedTreeView.h"
+#include "document/AlbumDeletion.h"
 #include "document/PageKeywordSlots.h"
 #include "document/PageRecord.h"
 #include "document/TKDXset.h"
@@ -159,6 +160,62 @@ class TstKeywords : public QObject {
     QVERIFY(f->KeyList()->count() == 0);
     QVERIFY(!SlotsOf(f->PageText()).Holds(beta->Index()));
     QVERIFY(!beta->IsDeleted());
+    w.State().modified = false;
+    doc.Modified = false;
+    w.Editor()->Modified = false;
+  }
+
+  // A page listed under a keyword and then deleted elsewhere (what the album's deletion does): its row
+  // goes when the window is next activated or when it is clicked, a click on it shows no page, and the
+  // row of a live page still leads to it.
+  void listedPageDeletedElsewhere_data() {
+    QTest::addColumn<bool>("activateFirst");
+    QTest::newRow("row clicked at once") << false;
+    QTest::newRow("keyword window activated first") << true;
+  }
+  void listedPageDeletedElsewhere() {
+    QFETCH(bool, activateFirst);
+    TMainForm w(ParseCommandLine({sample_}));
+    InstallSearchPackage(w.Services());
+    w.show();
+    TKDXset& doc = w.Document();
+    TKDXoggetto* key = FindOrAddKeyword(doc, "zyxgone");
+    std::vector<TKDXoggetto*> pages;
+    for (int i = 0; i < 2; ++i) {
+      pages.push_back(kdxtest::AddObject(doc, testoHtml));
+      pages.back()->SetFirstStreamText(std::string("<Z S0 >page") + '\0');
+      AddKeywordToPage(*pages.back(), key->Index());
+    }
+    const int doomed = pages[0]->Index(), live = pages[1]->Index();
+    w.Editor()->SetMainPageNumber(0);
+    w.Action(CommandId::Keywords)->trigger();
+    auto* f = static_cast<TFKeywords*>(w.Dialogs().Find(kKeywordsFormClass));
+    QVERIFY(f && f->isVisible());
+    f->ChooseGlobal(key->Index());
+    TKDXListView* list = f->PageList();
+    auto rowOf = [list](int page) -> QTreeWidgetItem* {
+      for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(3).toInt() == page) return list->topLevelItem(i);
+      return nullptr;
+    };
+    QVERIFY(rowOf(doomed) && rowOf(live));
+    const QRect at = list->visualItemRect(rowOf(doomed));
+
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QCOMPARE(DeleteAlbumObjects(doc, {MakeObjectNumber(testoHtml, doomed)}, {}).size(), size_t(1));
+    if (activateFirst) {
+      f->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(f));
+      QTRY_VERIFY(!rowOf(doomed));
+    } else {
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at.center());
+      QCOMPARE(w.Editor()->MainPageNumber(), 0);
+      QVERIFY(!rowOf(doomed));
+    }
+    QVERIFY(rowOf(live));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(rowOf(live)).center());
+    QCOMPARE(w.Editor()->MainPageNumber(), live);
     w.State().modified = false;
     doc.Modified = false;
     w.Editor()->Modified = false;

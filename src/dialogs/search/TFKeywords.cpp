@@ -121,6 +121,8 @@ TFKeywords::TFKeywords(KeywordsLinks links, QWidget* parent) : QWidget(parent, Q
   });
   auto showPage = [this] {
     TKDXoggetto* page = pages_->SelectedObject();
+    // A page deleted meanwhile (the album, Delete pages) is not gone to: its row goes.
+    if (!page) pages_->DropGoneItems();
     if (page && links_.showPage) links_.showPage(page->Index());
   };
   connect(pages_, &QTreeWidget::itemClicked, this, showPage);
@@ -208,6 +210,11 @@ void TFKeywords::Refresh() {
 void TFKeywords::SetPageText(TKDXtesto* page) {
   page_ = page;
   ShowPageKeywords();
+}
+
+void TFKeywords::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::ActivationChange && isActiveWindow()) pages_->DropGoneItems();
 }
 
 void TFKeywords::hideEvent(QHideEvent* e) {

@@ -70,6 +70,8 @@ class TFKeywords : public QWidget {
  protected:
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
+  // Activated again: the pages' list loses the rows of pages deleted meanwhile.
+  void changeEvent(QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
 
  private:
