@@ -95,7 +95,9 @@ void TRunReads::ReadAside() {
       failure_ = std::current_exception();
       failed_ = i;
     }
-    done_.store(i + 1, std::memory_order_release);
+    // After a failure nothing more is read: every run counts as done, the failed one and those after it
+    // throwing when taken.
+    done_.store(failure_ ? runs_.size() : i + 1, std::memory_order_release);
     done_.notify_one();
     if (failure_) return;
   }
