@@ -61,10 +61,23 @@ std::unique_ptr<TMainForm> OpenOnTheTablePage(const std::string& book) {
   return w;
 }
 
-// A right click on a control opens its pop-up menu, whose item is then clicked.
+// A right click on a control opens its pop-up menu, whose item is then clicked. A table is clicked on its
+// own part (its edge, between cells): a click inside a cell is the cell's.
 void RunPopupItem(TMainForm& w, PopupId id, QWidget* on, const char* item) {
   QVERIFY(on);
-  QTest::mouseClick(on, Qt::RightButton, {}, QPoint(4, 4));
+  QPoint at(4, 4);
+  if (auto* table = dynamic_cast<TMyyTable*>(on)) {
+    at = QPoint(-1, -1);
+    for (int y = 0; y < table->height() && at.x() < 0; ++y)
+      for (int x = 0; x < table->width() && at.x() < 0; ++x) {
+        bool inCell = false;
+        for (int r = 0; r < table->RowCount(); ++r)
+          for (int c = 0; c < table->ColumnCount(); ++c) inCell = inCell || table->CellRect(r, c).contains(QPoint(x, y));
+        if (!inCell && !table->childAt(x, y)) at = QPoint(x, y);
+      }
+    QVERIFY(at.x() >= 0);
+  }
+  QTest::mouseClick(on, Qt::RightButton, {}, at);
   QMenu* menu = w.Popup(id);
   QVERIFY(menu);
   QTRY_VERIFY(menu->isVisible());

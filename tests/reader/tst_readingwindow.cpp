@@ -2620,7 +2620,8 @@ class TestReadingWindow : public QObject {
     QCOMPARE(choose(button->PushButton(), QPoint(4, 4), "&Follow link..."), QString("PopupMenuButton"));
     QTRY_COMPARE(editor->MainPageNumber(), secondPage);
 
-    // The sample's table: a cell's own text, not the page's.
+    // The sample's table: a cell's own text, not the page's. Its cells are right-clicked as the page shows
+    // them first, before any of them was used.
     const std::string sample = SampleBook();
     form.OpenEbook(sample);
     TKDXoggetto* tables = nullptr;
@@ -2632,18 +2633,22 @@ class TestReadingWindow : public QObject {
     TKDXbox* page = editor->ActiveBox();
     const QList<TMyyTable*> shownTables = page ? page->findChildren<TMyyTable*>() : QList<TMyyTable*>();
     QVERIFY(!shownTables.isEmpty());
-    TKDXbox* cell = shownTables.front()->CellBoxAt(0, 0);
-    TKDXbox* beside = shownTables.front()->CellBoxAt(0, 1);
-    QVERIFY(cell && beside && !cell->Paragraphs().empty() && !beside->Paragraphs().empty());
-    const QString cellText = QString::fromLatin1(cell->Paragraphs().front()->Text().c_str());
-    const QString besideText = QString::fromLatin1(beside->Paragraphs().front()->Text().c_str());
-    QVERIFY(!cellText.isEmpty() && !besideText.isEmpty());
-    QCOMPARE(choose(cell, QPoint(4, cell->height() / 2), "Select &text in cell"), QString("PopupMenuTabella"));
-    QVERIFY(cell->SelExists);
+    TMyyTable* table = shownTables.front();
+    auto cellText = [table](int column) {
+      const InlineObjectView::Cell* c = table->Cell(0, column);
+      return c && !c->paragraphs.empty() ? QString::fromLatin1(c->paragraphs.front()->Text().c_str()) : QString();
+    };
+    const QString text = cellText(0), besideText = cellText(1);
+    QVERIFY(!text.isEmpty() && !besideText.isEmpty());
+    const QRect first = table->CellRect(0, 0);
+    const QPoint inCell = first.topLeft() + QPoint(4, first.height() / 2);
+    QCOMPARE(choose(table, inCell, "Select &text in cell"), QString("PopupMenuTabella"));
+    TKDXbox* cell = table->CellBoxAt(0, 0);
+    QVERIFY(cell && cell->SelExists);
     QGuiApplication::clipboard()->clear();
-    QCOMPARE(choose(cell, QPoint(4, cell->height() / 2), "&Copy"), QString("PopupMenuTabella"));
+    QCOMPARE(choose(table, inCell, "&Copy"), QString("PopupMenuTabella"));
     const QString copied = QGuiApplication::clipboard()->text();
-    QVERIFY2(copied.contains(cellText) && !copied.contains(besideText), qPrintable(copied));
+    QVERIFY2(copied.contains(text) && !copied.contains(besideText), qPrintable(copied));
     form.close();
   }
 };

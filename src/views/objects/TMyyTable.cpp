@@ -449,7 +449,10 @@ bool TMyyTable::InsideACell(QPoint at) const {
 
 void TMyyTable::mousePressEvent(QMouseEvent* e) {
   pressedCell_ = nullptr;
-  if (!IsReadOnly() && !IsInactive() && e->button() == Qt::LeftButton) {
+  // The press makes the cell under it the current one: the right press too, before the cell's menu is
+  // built, also where the text is only read (the menu's items act on the cell: its text selected, copied).
+  const bool left = e->button() == Qt::LeftButton, right = e->button() == Qt::RightButton;
+  if (!IsInactive() && (right || (left && !IsReadOnly()))) {
     const QPoint at = e->position().toPoint();
     for (int r = 0; r < RowCount() && !pressedCell_; ++r)
       for (int c = 0; c < ColumnCount(); ++c)
@@ -462,7 +465,11 @@ void TMyyTable::mousePressEvent(QMouseEvent* e) {
     TMyyVisual::mousePressEvent(e);
     return;
   }
-  // The box lies over the cell from now on; this press, its moves and its release still come here.
+  // The box lies over the cell from now on; this press, its moves and its release still come here. The
+  // press reaches the box as one from the window system would: the focus the table took for it passes to
+  // the box first (the window system gives it only to the widget it delivers the press to).
+  if ((pressedCell_->focusPolicy() & Qt::ClickFocus) && !pressedCell_->hasFocus())
+    pressedCell_->setFocus(Qt::MouseFocusReason);
   QMouseEvent press(e->type(), pressedCell_->mapFrom(this, e->position()), e->scenePosition(), e->globalPosition(),
                     e->button(), e->buttons(), e->modifiers());
   QApplication::sendEvent(pressedCell_, &press);
