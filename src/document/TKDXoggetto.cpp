@@ -163,7 +163,7 @@ bool TKDXoggetto::IsDeleted() const {
   }
 }
 
-int32_t TKDXoggetto::DocumentCounter() const { return owner_ ? owner_->Header().DocVersion() : 0; }
+int32_t TKDXoggetto::DocumentCounter() const { return owner_ ? owner_->SaveCounter() : 0; }
 
 int32_t TKDXoggetto::GetVersion() const {
   switch (kind_) {

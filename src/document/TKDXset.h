@@ -42,6 +42,8 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   std::function<void()> OnBeforeNew;
   std::function<void()> OnAfterNew;
   int Version() const { return header_.Version(); }
+  // The save counter, read without the rest of the header (a new document's authors stay unlooked-up).
+  int32_t SaveCounter() const { return header_.DocVersion(); }
   int MaxCacheImg = 20;
   int UndoDeep() const { return undoDeep_; }
   // Passes the depth on to the undo history (the reading program only stores it).

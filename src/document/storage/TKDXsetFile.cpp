@@ -522,6 +522,7 @@ bool TKDXset::LoadFromFile(const std::string& fileName) {
     int64_t variableDataStart = 0;
     std::vector<ObjectNumber> oldNumbers, newNumbers;
     std::string passwordListName;
+    bool authorsPending = false;  // the file's header names its own authors
   } other;
   other.lists.resize(kKindListCount);
   other.freeSlots.resize(kKindListCount);
@@ -547,6 +548,7 @@ bool TKDXset::LoadFromFile(const std::string& fileName) {
     std::swap(newNumbers_, other.newNumbers);
     ForgetPageCount();
     std::swap(passwordListName_, other.passwordListName);
+    std::swap(authorsPending_, other.authorsPending);
   };
   const bool wasModified = Modified;
   swapState();
@@ -575,7 +577,6 @@ bool TKDXset::LoadFromFile(const std::string& fileName) {
   // them (a large one replaced by a small one) goes back to the system but a small reserve.
   GiveBackClosedEbookMemory();
   lastLoadKeptDocument_ = false;
-  authorsPending_ = false;  // the file's header names its own authors
   // Saves of this document that were cut off left their temporary copies beside it.
   RemoveStaleTemporaries(fileName);
   LockDocumentFile();
