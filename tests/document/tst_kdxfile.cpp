@@ -954,6 +954,28 @@ class TstKdxFile : public QObject {
     TKDXset again;
     QVERIFY(again.LoadFromFile(path));
     QCOMPARE(Dump(again), saved);
+
+    // Contents named out of the file's order (two pages' content fields swapped: neighbours, and pages
+    // far apart, the later one's record in another block) are each read whole all the same.
+    for (const auto& [a, b] : std::vector<std::pair<int, int>>{{0, 1}, {100, 12000}, {15998, 15999}}) {
+      std::vector<uint8_t> swapped = bytes;
+      for (size_t field : {size_t(0), size_t(185)})
+        std::swap_ranges(swapped.begin() + long(fixedStart + size_t(a) * 292 + field),
+                         swapped.begin() + long(fixedStart + size_t(a) * 292 + field + 4),
+                         swapped.begin() + long(fixedStart + size_t(b) * 292 + field));
+      const std::string swappedPath = Path("large-swapped.kdx");
+      WriteBytes(swappedPath, swapped);
+      TKDXset other;
+      QVERIFY(other.LoadFromFile(swappedPath));
+      QCOMPARE(other.ObjectCount(testoHtml), kPages);
+      for (int i = 0; i < kPages; ++i) {
+        const int shown = i == a ? b : i == b ? a : i;
+        if (Content(*other.GetObject(testoHtml, i)) != "page " + std::to_string(shown))
+          QFAIL(qPrintable(QString("pages %1 and %2 swapped: page %3 reads \"%4\"")
+                               .arg(a).arg(b).arg(i)
+                               .arg(QString::fromStdString(Content(*other.GetObject(testoHtml, i))))));
+      }
+    }
   }
 
   // Loaded contents share the blocks they were read into: one changed in place leaves the others and
