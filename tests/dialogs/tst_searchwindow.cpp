@@ -366,18 +366,24 @@ class TstSearchWindow : public QObject {
     QVERIFY(prompts.Records().empty());
   }
 
-  // Undoing Replace all in the page puts the text back and the caret (or the selection) where it stood
-  // when the button was pressed, not a selection of the whole page.
+  // Undoing Replace all, in the page or in the whole e-book ("All in hypertext"), puts the text back and
+  // the caret (or the selection) where it stood when the button was pressed, not a selection of the
+  // whole page nor the top of the page built again.
   void undoOfReplaceAllKeepsTheCaret_data() {
+    QTest::addColumn<QString>("button");
     QTest::addColumn<int>("fromPar");
     QTest::addColumn<int>("fromChar");
     QTest::addColumn<int>("toChar");
     QTest::addColumn<bool>("byKey");
-    QTest::addRow("caret at the start, Edit > Undo") << 0 << 0 << 0 << false;
-    QTest::addRow("caret inside the first word, Ctrl+Z") << 0 << 3 << 3 << true;
-    QTest::addRow("a word of the second paragraph selected, Edit > Undo") << 1 << 0 << 3 << false;
+    QTest::addRow("caret at the start, Edit > Undo") << "BsostTutte" << 0 << 0 << 0 << false;
+    QTest::addRow("caret inside the first word, Ctrl+Z") << "BsostTutte" << 0 << 3 << 3 << true;
+    QTest::addRow("a word of the second paragraph selected, Edit > Undo") << "BsostTutte" << 1 << 0 << 3 << false;
+    QTest::addRow("e-book, caret in the second paragraph, Edit > Undo") << "BSostTutteIpertesto" << 1 << 5 << 5 << false;
+    QTest::addRow("e-book, caret inside the first word, Ctrl+Z") << "BSostTutteIpertesto" << 0 << 3 << 3 << true;
+    QTest::addRow("e-book, a word selected, Ctrl+Z") << "BSostTutteIpertesto" << 0 << 7 << 10 << true;
   }
   void undoOfReplaceAllKeepsTheCaret() {
+    QFETCH(QString, button);
     QFETCH(int, fromPar);
     QFETCH(int, fromChar);
     QFETCH(int, toChar);
@@ -395,8 +401,9 @@ class TstSearchWindow : public QObject {
     Type(f->EsostSrc(), "zyxowl");
     Type(f->EsostDest(), "hen");
     f->ConfirmAll()->setChecked(false);
-    QTest::mouseClick(f->findChild<QPushButton*>("BsostTutte"), Qt::LeftButton);
-    QVERIFY(s.Paragraph(1).find("hen") != std::string::npos);
+    QTest::mouseClick(f->findChild<QPushButton*>(button), Qt::LeftButton);
+    QCOMPARE(s.Page(), s.pages[0]);
+    QCOMPARE(s.Paragraph(1), std::string("one more hen"));
     if (byKey) {
       s.w->activateWindow();
       QVERIFY(QTest::qWaitForWindowActive(s.w.get()));
@@ -407,11 +414,60 @@ class TstSearchWindow : public QObject {
     }
     QTRY_COMPARE(s.Paragraph(1), std::string("one more zyxowl"));
     QCOMPARE(s.Paragraph(0), std::string("zyxowl and zyxowl"));
+    // The page built again after the undo gets its caret back once it is shown.
+    const auto place = [&] {
+      TKDXbox* b = s.Box();
+      const ParaChar start = b->SelExists ? b->GetSelStart() : b->CaretParaChar();
+      const ParaChar end = b->SelExists ? b->GetSelEnd() : start;
+      return QList<int>{b->SelExists, start.paragraph, start.character, end.paragraph, end.character};
+    };
+    QTRY_COMPARE(place(), (QList<int>{fromChar != toChar, fromPar, fromChar, fromPar, toChar}));
+    // Typing goes in there.
+    if (byKey) {
+      QTest::keyClick(s.Box(), Qt::Key_Q);
+      const QString expected = fromChar != toChar ? "zyxowl q zyxowl" : "zyxqowl and zyxowl";
+      QCOMPARE(QString::fromStdString(s.Paragraph(0)), expected);
+    }
+  }
+
+  // A replace that finds nothing changes nothing: the caret or the selection stays where it stood.
+  void replaceFindingNothingKeepsTheCaret_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("fromChar");
+    QTest::addColumn<int>("toChar");
+    QTest::addRow("Replace all in page, caret") << "BsostTutte" << 4 << 4;
+    QTest::addRow("Replace all in page, selection") << "BsostTutte" << 4 << 8;
+    QTest::addRow("All in hypertext, caret") << "BSostTutteIpertesto" << 4 << 4;
+    QTest::addRow("Search/Replace F3, caret") << "Bsost" << 4 << 4;
+    QTest::addRow("Search on the replace tab, selection") << "Bcerca2" << 2 << 6;
+  }
+  void replaceFindingNothingKeepsTheCaret() {
+    QFETCH(QString, button);
+    QFETCH(int, fromChar);
+    QFETCH(int, toChar);
+    ScriptedPrompts prompts;
+    Scene s(sample_, {"<Z S0 >first line<Z S0 >second line<Z S0 >third line"});
+    s.w->Editor()->SetMainPageNumber(s.pages[0]);
+    QVERIFY(QTest::qWaitForWindowActive(s.w.get()));
+    TKDXbox* box = s.Box();
+    QVERIFY(box);
+    box->setFocus();
+    box->SelectRange({1, fromChar}, {1, toChar});
+    s.Run(CommandId::SearchReplace);
+    TFcerca* f = s.Form();
+    Type(f->EsostSrc(), "zyxnowhere");
+    Type(f->EsostDest(), "hen");
+    f->ConfirmAll()->setChecked(false);
+    QPushButton* b = f->findChild<QPushButton*>(button);
+    QVERIFY(b);
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCOMPARE(s.Page(), s.pages[0]);
+    QCOMPARE(s.Paragraph(1), std::string("second line"));
     box = s.Box();
     QCOMPARE(box->SelExists, fromChar != toChar);
-    const ParaChar caret = box->SelExists ? box->GetSelStart() : box->CaretParaChar();
-    QCOMPARE(QPoint(caret.paragraph, caret.character), QPoint(fromPar, fromChar));
-    if (box->SelExists) QCOMPARE(QPoint(box->GetSelEnd().paragraph, box->GetSelEnd().character), QPoint(fromPar, toChar));
+    const ParaChar start = box->SelExists ? box->GetSelStart() : box->CaretParaChar();
+    QCOMPARE(QPoint(start.paragraph, start.character), QPoint(1, fromChar));
+    QCOMPARE(QPoint(box->GetSelEnd().paragraph, box->SelExists ? box->GetSelEnd().character : start.character), QPoint(1, toChar));
   }
 
   // "ask confirmation to replace all" asks once before the page's run (No replaces nothing); "ask

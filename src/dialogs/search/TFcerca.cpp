@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -40,6 +41,7 @@
 #include "textbox/TKDXbox.h"
 #include "textbox/TKDXpage.h"
 #include "textbox/formats/TKDXTextAttributes.h"
+#include "textbox/undo/ParagraphsSnapshot.h"
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/lists/TKDXListView.h"
@@ -671,6 +673,24 @@ void TFcerca::ReplaceFound(bool runStep) {
   box->TextAttributes().ReplaceSelection(with, false);
 }
 
+bool TFcerca::FindNextToReplace(const std::string& word) {
+  TKDXCustomFrameSet* e = host_->Editor();
+  if (!e) return false;
+  QPointer<TKDXbox> box = e->ActiveBox();
+  const ParaChar from = box ? box->GetSelStart() : ParaChar{}, to = box && box->SelExists ? box->GetSelEnd() : from;
+  if (e->FindNext(word)) return true;
+  // A search that finds nothing leaves the caret at the start of the last paragraph it read.
+  if (box && box->Count() > 0) {
+    box->SelectRange(ClampedPlace(*box, from), ClampedPlace(*box, to));
+    box->RefreshCaret();
+    if (e->ActiveBox() != box) {
+      if (box->isEnabled() && !box->ReadOnly()) box->setFocus();
+      e->SetActiveControl(box);
+    }
+  }
+  return false;
+}
+
 void TFcerca::TextChanged() {
   // The editor reports the change as it does for typing: the window's commands and marks follow.
   TKDXCustomFrameSet* e = host_->Editor();
@@ -678,14 +698,13 @@ void TFcerca::TextChanged() {
 }
 
 void TFcerca::BsostClick() {
-  TKDXCustomFrameSet* e = host_->Editor();
   if (ReadOnly() || esostSrc_->currentText().isEmpty()) return;
   host_->SetReady(false);
   AddToHistory(esostSrc_);
   AddToHistory(esostDest_);
   ApplySearchOptions();
   const std::string word = TextOf(esostSrc_);
-  if (!e->FindNext(word)) {
+  if (!FindNextToReplace(word)) {
     ShowPageStatus("Page replace complete");
   } else if (!cbConferma_->isChecked() ||
              Prompts().Message({PromptKind::Question, "Confirm", "Replace " + word + "?", PromptButtons::YesNo}) == PromptAnswer::Yes) {
@@ -696,12 +715,11 @@ void TFcerca::BsostClick() {
 }
 
 void TFcerca::Bcerca2Click() {
-  TKDXCustomFrameSet* e = host_->Editor();
   const std::string word = TextOf(esostSrc_);
   if (ReadOnly() || word.empty()) return;
   host_->SetReady(false);
   ApplySearchOptions();
-  if (e->FindNext(word) &&
+  if (FindNextToReplace(word) &&
       Prompts().Message({PromptKind::Question, "Confirm", "Replace " + word + "?", PromptButtons::YesNo}) == PromptAnswer::Yes) {
     ReplaceFound(false);
   }
@@ -739,6 +757,19 @@ class ReplaceRunBackup : public TKDXbackup {
     copies_.push_back(std::move(copy));
   }
 
+  // Where the caret or selection of the editor stands now, in the text of a page it shows.
+  void KeepCaret(TKDXCustomFrameSet& e) {
+    editor_ = &e;
+    shownPage_ = e.MainPageNumber();
+    TKDXbox* box = e.ActiveBox();
+    boxPage_ = -1;
+    if (!box) return;
+    for (FramePageView* v : e.FrameList())
+      if (v->MainBox() == box && v->PageObject()) boxPage_ = v->PageObject()->Index();
+    from_ = box->GetSelStart();
+    to_ = box->SelExists ? box->GetSelEnd() : from_;
+  }
+
   QObject* Restore() override {
     for (auto& copy : copies_) {
       TKDXoggetto* live = doc_.GetObject(testoHtml, copy->Index());
@@ -751,12 +782,34 @@ class ReplaceRunBackup : public TKDXbackup {
     }
     copies_.clear();
     ShowRestoredPages(doc_);
+    // The frame set builds its pages again from the posted message: the caret is put back after that,
+    // when the page it stood in is the one shown.
+    if (editor_ && boxPage_ >= 0)
+      QMetaObject::invokeMethod(
+          editor_.data(), [e = editor_, shown = shownPage_, page = boxPage_, from = from_, to = to_] { PutCaretBack(e, shown, page, from, to); },
+          Qt::QueuedConnection);
     return UndoNothingToSelect();
   }
 
  private:
+  static void PutCaretBack(const QPointer<TKDXCustomFrameSet>& e, int shown, int page, ParaChar from, ParaChar to) {
+    if (!e || e->MainPageNumber() != shown) return;
+    for (FramePageView* v : e->FrameList()) {
+      auto* box = dynamic_cast<TKDXbox*>(v->MainBox());
+      if (!box || !v->PageObject() || v->PageObject()->Index() != page || box->Count() == 0) continue;
+      box->SelectRange(ClampedPlace(*box, from), ClampedPlace(*box, to));
+      box->RefreshCaret();
+      if (box->isEnabled() && !box->ReadOnly() && e->isActiveWindow()) box->setFocus();
+      e->SetActiveControl(box);
+      return;
+    }
+  }
+
   TKDXset& doc_;
   std::vector<std::unique_ptr<TKDXtesto>> copies_;
+  QPointer<TKDXCustomFrameSet> editor_;
+  int shownPage_ = -1, boxPage_ = -1;
+  ParaChar from_, to_;
 };
 
 int TFcerca::ReplaceAllInShownPage(const std::string& word, ReplaceRunBackup* backup) {
@@ -773,7 +826,7 @@ int TFcerca::ReplaceAllInShownPage(const std::string& word, ReplaceRunBackup* ba
   bool kept = false;
   // Each search goes on after the selection, which a replacement leaves on the new text: a replacement
   // that holds the word is not searched again.
-  while (e->FindNext(word)) {
+  while (FindNextToReplace(word)) {
     if (cbConferma_->isChecked()) {
       const PromptAnswer a = Prompts().Message({PromptKind::Question, "Confirm", "Replace " + word + "?", PromptButtons::YesNoCancel});
       if (a == PromptAnswer::Cancel) {
@@ -835,13 +888,15 @@ void TFcerca::BSostTutteIpertestoClick() {
   if (!ConfirmReplaceAll(word, true)) return;
   host_->SetReady(false);
   ApplySearchOptions();
+  // The whole run is one undo step: the pages it changed as they were before, and the caret as it stood
+  // when the button was pressed.
+  auto backup = std::make_unique<ReplaceRunBackup>(*doc, "Replace all in the e-book: " + TextOf(esostDest_));
+  backup->KeepCaret(*e);
   // From page 0 means from its top, also when it is the page shown with the caret further down.
   if (page0_->isChecked()) {
     if (e->MainPageNumber() != 0) e->SetMainPageNumber(0);
     e->CaretToTop();
   }
-  // The whole run is one undo step: the pages it changed as they were before.
-  auto backup = std::make_unique<ReplaceRunBackup>(*doc, "Replace all in the e-book: " + TextOf(esostDest_));
   int replaced = 0;
   std::string outcome;
   for (;;) {

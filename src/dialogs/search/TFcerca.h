@@ -108,6 +108,9 @@ class TFcerca : public QWidget {
   bool SearchFollowingPages();
   // Replaces the selection found by the last search; one undo step per box for a run (runStep).
   void ReplaceFound(bool runStep);
+  // The editor's next find of word for a replace; when there is none the caret or selection stays where
+  // it was, as nothing was replaced there.
+  bool FindNextToReplace(const std::string& word);
   // Replace all in the shown page from the caret on: the number replaced, or -1 - that number when the
   // confirmation was cancelled. With a backup (a run through the whole e-book) the pages shown are kept
   // in it before their first replacement, and no step of their own is made.

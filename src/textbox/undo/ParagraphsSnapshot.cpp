@@ -19,15 +19,12 @@ std::vector<int32_t> CollectInlineObjectIds(const BoxText& text, int32_t first, 
   return ids;
 }
 
-namespace {
-// A place inside the text as it is now.
-ParaChar ClampedTo(const BoxText& text, ParaChar at) {
+ParaChar ClampedPlace(const BoxText& text, ParaChar at) {
   at.paragraph = std::clamp(at.paragraph, 0, std::max(text.Count() - 1, 0));
   const TKDXparag* p = text.Paragraph(at.paragraph);
   at.character = std::clamp(at.character, 0, p ? static_cast<int32_t>(p->Text().size()) : 0);
   return at;
 }
-}  // namespace
 
 ParagraphsSnapshot::ParagraphsSnapshot(const BoxText& text) {
   selStart_ = text.GetSelStart();
@@ -81,7 +78,7 @@ void ParagraphsSnapshot::Restore(BoxText& text) {
   for (const int32_t ref : orphans) text.FreeInlineObject(ref);
   if (text.Count() == 0) return;
   text.LayoutParagraphRange(selStart_, selEnd_, true, oldNext, top);
-  if (ownSelection_) text.SetSelectionPositions(ClampedTo(text, restoredStart_), ClampedTo(text, restoredEnd_));
+  if (ownSelection_) text.SetSelectionPositions(ClampedPlace(text, restoredStart_), ClampedPlace(text, restoredEnd_));
   text.RangesChanged();
   text.NotifySelectionChange();
 }

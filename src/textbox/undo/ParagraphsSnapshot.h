@@ -26,6 +26,10 @@ class ParagraphsSnapshot {
   TMemoryStream stream_;
 };
 
+// The place nearest to at inside the text as it is now (a selection kept from before a change that the
+// text may no longer reach).
+ParaChar ClampedPlace(const BoxText& text, ParaChar at);
+
 // The registry indexes of the inline objects that paragraphs first..last hold.
 std::vector<int32_t> CollectInlineObjectIds(const BoxText& text, int32_t first, int32_t last);
 
