@@ -233,14 +233,17 @@ class TstTableCommands : public QObject {
     TKDXundoList& undo = w.Document().UndoHistory();
     const size_t steps = undo.UndoSteps().size();
 
+    // Enter goes to the dialog's own focus widget until it closes: on a busy machine the dialog may show
+    // before the window system gives it the focus.
     int met = 0;
+    const QObject* seen = nullptr;
     QTimer watch;
     watch.setInterval(20);
     QObject::connect(&watch, &QTimer::timeout, [&] {
       auto* d = qobject_cast<TFnewTab*>(QApplication::activeModalWidget());
-      if (!d || !d->isVisible() || met) return;
-      ++met;
-      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d, Qt::Key_Return);
+      if (!d || !d->isVisible()) return;
+      if (d != seen) seen = d, ++met;
+      QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Return);
     });
     watch.start();
     QTest::keyClick(box, Qt::Key_T, Qt::ControlModifier);
