@@ -4,20 +4,26 @@
 // save keeps), and keys typed after the menu is closed with Escape go into it. The cells of a table read
 // from a file have no text box until they are first used, which is where the right click went astray.
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 #include <filesystem>
 
 #include "authoring/FormatToolbars.h"
+#include "authoring/SampleEbook.h"
 #include "authoring/TMainForm.h"
 #include "authoring/widgets/TOvSpinEdit.h"
 #include "common/OptionStore.h"
 #include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
 #include "platform/UserPrompts.h"
 #include "support/AuthoringHome.h"
+#include "support/DocumentObjects.h"
 #include "support/HandMouse.h"
 #include "support/MainWindowProbes.h"
 #include "support/MenuBarHand.h"
@@ -25,6 +31,7 @@
 #include "textbox/TKDXbox.h"
 #include "views/objects/TMyyImage.h"
 #include "views/objects/TMyyTable.h"
+#include "views/frames/TKDXCustomFrameSet.h"
 #include "views/ruler/TOvRuler.h"
 
 using namespace vellum;
@@ -81,6 +88,22 @@ QString Surroundings(TMainForm& w) {
   if (auto* box = dynamic_cast<TKDXbox*>(QApplication::focusWidget()))
     parts << QString("caret %1:%2").arg(box->CaretPos().paragraphIndex).arg(box->CaretPos().charIndex);
   return parts.join('|');
+}
+
+// The sample with the word of its table's cell "Ebook" (row 1, column 0) made a link to the cover, saved
+// as book; false when the sample's text is not as expected.
+bool SampleWithLinkInCell(const std::string& book) {
+  TKDXset doc;
+  doc.NewDocument();
+  BuildSampleEbook(doc);
+  TKDXoggetto* page = PageNamed(doc, "Pictures and tables");
+  if (!page) return false;
+  std::string text = kdxtest::FirstContent(page);
+  const size_t cover = text.find("cover<%>"), cell = text.find(" >Ebook<T>");
+  if (cover == std::string::npos || cover < 11 || cell == std::string::npos) return false;
+  text.replace(cell, 10, " >" + text.substr(cover - 11, 11) + "Ebook<%><T>");
+  page->SetFirstStreamText(text);
+  return doc.SaveToFile(book);
 }
 
 QMenu* OpenTablePopup(TMainForm& w, QPoint at) {
@@ -195,6 +218,62 @@ class TstCellRightClick : public QObject {
     QVERIFY(QString::fromStdString(CellText(*read, 1, 1)).contains("zq"));
     QCOMPARE(CellText(*read, 2, 0), std::string());
     QCOMPARE(CellText(*read, 3, 0), std::string("Picture"));
+    QCOMPARE(prompts.UnexpectedCount(), 0);
+  }
+
+  void previewLeftClickReachesTheCell_data() {
+    QTest::addColumn<QString>("route");
+    QTest::newRow("link in a cell") << "link";
+    QTest::newRow("click, then the menu key") << "menu key";
+  }
+
+  // In preview a left click in a cell not used yet reaches that cell, as one in the page's text: a link
+  // there is followed, and the menu key then opens the cell's menu, whose Copy copies that cell's text.
+  void previewLeftClickReachesTheCell() {
+    QFETCH(QString, route);
+    ScriptedPrompts prompts;
+    const std::string book = home_.path().toStdString() + "/p" + std::to_string(++books_) + ".kdx";
+    QVERIFY(SampleWithLinkInCell(book));
+    auto w = OpenOnTheTablePage(book);
+    QVERIFY(w);
+    const int tablePage = w->Editor()->MainPageNumber();
+    const TKDXoggetto* cover = PageNamed(w->Document(), "Cover");
+    QVERIFY(cover && cover->Index() != tablePage);
+    // Preview, by the toolbar's Edit / Preview button.
+    QToolButton* edit = nullptr;
+    for (QToolButton* b : w->findChildren<QToolButton*>())
+      if (b->defaultAction() == w->Action(CommandId::EditButton) && b->isVisible()) edit = b;
+    QVERIFY(edit);
+    Click(edit->window(), hand::InWindow(edit, edit->rect().center()));
+    QTRY_VERIFY(!w->State().editMode);
+    QCoreApplication::processEvents();
+    TKDXbox* page = FirstBox(*w);
+    QVERIFY(page);
+    TMyyTable* table = FirstTable(*page);
+    QVERIFY(table);
+    Click(w.get(), hand::InWindow(page, QPoint(6, 8)));
+    if (route == "link") {
+      const QRect cell = table->CellRect(1, 0);
+      Click(w.get(), hand::InWindow(table, QPoint(cell.left() + 24, cell.center().y())));  // on the word
+      QTRY_COMPARE(w->Editor()->MainPageNumber(), cover->Index());
+    } else {
+      Click(w.get(), CellPoint(*table, 1, 1));
+      QGuiApplication::clipboard()->clear();
+      // The menu key, as the window system hands it to the window, and an item of the menu picked by hand.
+      for (const char* name : {"Selezionatutto5", "Copia5"}) {  // "Select text in cell", "Copy"
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+        QApplication::sendEvent(w->windowHandle(), &request);
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
+        QCOMPARE(menu, w->Popup(PopupId::Table));
+        QCOMPARE(menu->property("popupComponent").value<QObject*>(), static_cast<QObject*>(table->CellBoxAt(1, 1)));
+        QAction* item = menu->findChild<QAction*>(name);
+        QVERIFY2(item && item->isVisible() && item->isEnabled(), name);
+        Click(menu, menu->actionGeometry(item).center());
+        QTRY_VERIFY(!menu->isVisible());
+      }
+      QTRY_COMPARE(QGuiApplication::clipboard()->text(), QString(".kdx"));
+    }
     QCOMPARE(prompts.UnexpectedCount(), 0);
   }
 };

@@ -38,6 +38,7 @@
 #include "common/OptionStore.h"
 #include "common/system/ProgramProfile.h"
 #include "common/system/RecentDocuments.h"
+#include "document/PageRecord.h"
 #include "document/protection/PagePasswords.h"
 #include "document/protection/ProtectedContent.h"
 #include "document/ObjectKinds.h"
@@ -2649,6 +2650,135 @@ class TestReadingWindow : public QObject {
     QCOMPARE(choose(table, inCell, "&Copy"), QString("PopupMenuTabella"));
     const QString copied = QGuiApplication::clipboard()->text();
     QVERIFY2(copied.contains(text) && !copied.contains(besideText), qPrintable(copied));
+    form.close();
+  }
+
+  // The sample with the word of its table's cell "Ebook" (row 1, column 0) made a link to the cover, as
+  // book in the folder of the sample. With header, the page holding the table is also the e-book's header,
+  // shown above the text of the page "Writing an ebook".
+  std::string SampleWithLinkInCell(const std::string& name, bool header = false) {
+    const std::string folder = dir_.path().toStdString() + "/sample";
+    fs::create_directories(folder);
+    const std::string path = folder + "/" + name;
+    TKDXset doc;
+    doc.NewDocument();
+    BuildSampleEbook(doc);
+    for (int i = 0; i < doc.ObjectCount(testoHtml); ++i) {
+      TKDXoggetto* page = doc.GetObject(testoHtml, i);
+      if (!page || page->GetName() != "Pictures and tables") continue;
+      std::string text = kdxtest::FirstContent(page);
+      const size_t cover = text.find("cover<%>"), cell = text.find(" >Ebook<T>");
+      if (cover == std::string::npos || cover < 11 || cell == std::string::npos) return {};
+      const std::string marker = text.substr(cover - 11, 11);
+      text.replace(cell, 10, " >" + marker + "Ebook<%><T>");
+      page->SetFirstStreamText(text);
+      if (header) {
+        doc.Header().SetHeaderPage(page->Index());
+        HeaderFooter{HeaderFooter::DocumentPart, HeaderFooter::None}.WriteTo(doc.GetObject(testoHtml, 1)->Record());
+      }
+    }
+    return doc.SaveToFile(path) ? path : std::string();
+  }
+
+  // A left click in a cell of a table read from a file (no cell has a text box yet) reaches that cell, as
+  // one in the page's text: a link there is followed, a drag selects the cell's words, and after the click
+  // the menu key opens the cell's menu, whose items select and copy that cell's text alone.
+  void leftClickReachesACell_data() {
+    QTest::addColumn<QString>("route");
+    QTest::newRow("link in a cell") << "link";
+    QTest::newRow("link in a cell of the header shown on a page") << "header link";
+    QTest::newRow("click, then the menu key") << "menu key";
+    QTest::newRow("drag over a cell's words, then the menu key") << "drag";
+  }
+
+  void leftClickReachesACell() {
+    QFETCH(QString, route);
+    RegisterTextBoxLayer();
+    RegisterConvertLayer();
+    static int books = 0;
+    const std::string book = SampleWithLinkInCell("cells" + std::to_string(++books) + ".kdx", route == "header link");
+    QVERIFY(!book.empty());
+    TMainForm form(ParseReadingCommandLine({}), "/nowhere");
+    form.resize(900, 640);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.OpenEbook(book);
+    TKDXframeSet* editor = form.Editor();
+    const int cover = editor->MainPageNumber();
+    TKDXoggetto* tables = nullptr;
+    for (int i = 0; i < form.Document().ObjectCount(testoHtml); ++i)
+      if (TKDXoggetto* p = form.Document().GetObject(testoHtml, i); p && p->GetName() == "Pictures and tables") tables = p;
+    QVERIFY(tables && tables->Index() != cover);
+    // The header's table is shown on the page "Writing an ebook" (the page after the cover).
+    editor->SetMainPageNumber(route == "header link" ? 1 : tables->Index());
+    QTest::qWait(20);  // the page places its controls
+    TKDXbox* page = editor->ActiveBox();
+    const QList<TMyyTable*> shown = page ? page->findChildren<TMyyTable*>() : QList<TMyyTable*>();
+    QVERIFY(!shown.isEmpty());
+    TMyyTable* table = shown.front();
+    // In the page's text first, as a reader does before turning to the table.
+    const QPoint onText = hand::InWindow(page, QPoint(6, page->height() > 12 ? 8 : page->height() / 2));
+    hand::MoveTo(&form, onText);
+    hand::Press(&form, onText);
+    hand::Release(&form, onText);
+    auto inCell = [table](int r, int c, int x) {
+      const QRect cell = table->CellRect(r, c);
+      return hand::InWindow(table, QPoint(cell.left() + x, cell.center().y()));
+    };
+    auto click = [&](QPoint at, QWidget* window = nullptr) {
+      if (!window) window = &form;
+      hand::MoveTo(window, at);
+      hand::Press(window, at);
+      hand::Release(window, at);
+    };
+    // The menu key, as the window system hands it to the window; the menu that opens, nullptr when none.
+    auto menuKey = [&]() -> QMenu* {
+      QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+      QApplication::sendEvent(form.windowHandle(), &request);
+      QMenu* menu = nullptr;
+      [&] { QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))); }();
+      return menu;
+    };
+    auto pick = [&](QMenu* menu, const QString& caption) {
+      QAction* item = nullptr;
+      for (QAction* a : menu->actions())
+        if (a->text() == caption) item = a;
+      if (!item) return false;
+      click(menu->actionGeometry(item).center(), menu);
+      return QTest::qWaitFor([menu] { return !menu->isVisible(); }, 3000);
+    };
+    if (route == "link" || route == "header link") {
+      QCOMPARE(table->IsInactive(), route == "header link");
+      click(inCell(1, 0, 24));  // on the word, past the cell's padding
+      QTRY_COMPARE(editor->MainPageNumber(), cover);
+      form.close();
+      return;
+    }
+    int row = 1, column = 1;
+    QString expected = ".kdx";
+    if (route == "menu key") {
+      click(inCell(row, column, 8));
+    } else {
+      row = 2;
+      expected = "stored inside the ebook";
+      hand::Drag(&form, inCell(row, column, 2), inCell(row, column, table->CellRect(row, column).width() - 2), 8);
+    }
+    QMenu* menu = menuKey();
+    QVERIFY(menu);
+    QCOMPARE(menu->objectName(), QString("PopupMenuTabella"));
+    // The table's menu, opened on the clicked cell: its items act on that cell alone, not the whole table.
+    if (route == "menu key") {
+      QVERIFY(pick(menu, "Select &text in cell"));
+      QVERIFY(table->CellBoxAt(row, column)->SelExists);
+      menu = menuKey();
+      QVERIFY(menu);
+    }
+    QGuiApplication::clipboard()->clear();
+    QVERIFY(pick(menu, "&Copy"));
+    const QString copied = QGuiApplication::clipboard()->text();
+    // The drag starts at the cell's first word and may stop short of the last letter.
+    QVERIFY2(!copied.isEmpty() && copied.size() >= expected.size() - 1 && expected.startsWith(copied),
+             qPrintable(copied));
     form.close();
   }
 };

@@ -534,8 +534,8 @@ class TstTableCells : public QObject {
     QVERIFY(prompts.Texts().empty());
   }
 
-  // A page switched to reading mode locks the boxes of its cells: typing in a cell changes nothing, and a
-  // click on a cell without a box makes none.
+  // A page switched to reading mode locks the boxes of its cells: typing in a cell changes nothing, also
+  // in a cell whose box the click made only then (for its links, its selection and its menu).
   void readingModeLocksTheCells() {
     ScriptedPrompts prompts;
     TablePage t;
@@ -545,8 +545,13 @@ class TstTableCells : public QObject {
     QVERIFY(cell->ReadOnly());
     QTest::keyClicks(cell, "Q");
     QCOMPARE(t.CellText(0, 0), std::string("one"));
-    t.ClickIntoCell(1, 1);
     QVERIFY(!t.View()->Cell(1, 1)->editor);
+    const std::string before = t.CellText(1, 1);
+    t.ClickIntoCell(1, 1);
+    auto* made = dynamic_cast<TKDXbox*>(t.View()->Cell(1, 1)->editor.data());
+    QVERIFY(made && made->ReadOnly());
+    QTest::keyClicks(made, "Q");
+    QCOMPARE(t.CellText(1, 1), before);
   }
 
   // A table inserted at the caret with the focus flag: its first cell has the focus once the table is

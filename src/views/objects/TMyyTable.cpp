@@ -450,9 +450,11 @@ bool TMyyTable::InsideACell(QPoint at) const {
 void TMyyTable::mousePressEvent(QMouseEvent* e) {
   pressedCell_ = nullptr;
   // The press makes the cell under it the current one: the right press too, before the cell's menu is
-  // built, also where the text is only read (the menu's items act on the cell: its text selected, copied).
+  // built. Where the text is only read the left press reaches the cell as well: a link in it is followed,
+  // a drag selects its text, and the menu key gives the cell's menu (its text selected, copied).
+  // A table in shared text that is being edited (a header shown on the page) keeps its cells closed.
   const bool left = e->button() == Qt::LeftButton, right = e->button() == Qt::RightButton;
-  if (!IsInactive() && (right || (left && !IsReadOnly()))) {
+  if ((left || right) && (IsReadOnly() || !IsInactive())) {
     const QPoint at = e->position().toPoint();
     for (int r = 0; r < RowCount() && !pressedCell_; ++r)
       for (int c = 0; c < ColumnCount(); ++c)
