@@ -26,6 +26,7 @@
 #include "support/DocumentObjects.h"
 #include "support/HandMouse.h"
 #include "support/MainWindowProbes.h"
+#include "support/TablePage.h"
 #include "support/MenuBarHand.h"
 #include "textbox/BoxCells.h"
 #include "textbox/TKDXbox.h"
@@ -37,29 +38,6 @@
 using namespace vellum;
 
 namespace {
-
-TMyyTable* FirstTable(TKDXbox& box) {
-  for (int32_t i = 0; i < box.Count(); ++i)
-    if (auto* t = dynamic_cast<TMyyTable*>(TableOfParagraph(box, i))) return t;
-  return nullptr;
-}
-
-std::string CellText(TMyyTable& t, int r, int c) {
-  std::string s;
-  if (auto* cell = t.Cell(r, c))
-    for (const auto& p : cell->paragraphs) s += p->Text();
-  return s;
-}
-
-// A window on book showing the page "Pictures and tables" (the sample's page with a picture and a table of
-// three rows and two columns); nullptr when it did not open there.
-std::unique_ptr<TMainForm> OpenOnTheTablePage(const std::string& book) {
-  auto w = OpenWindowOnFile(book);
-  const TKDXoggetto* page = w ? PageNamed(w->Document(), "Pictures and tables") : nullptr;
-  if (!page || !w->Editor()->ShowPage(page->Index())) return nullptr;
-  QCoreApplication::processEvents();
-  return w;
-}
 
 // The middle of a cell, in its window's coordinates, whether the cell has a box yet or not.
 QPoint CellPoint(TMyyTable& t, int r, int c) { return hand::InWindow(&t, t.CellRect(r, c).center()); }

@@ -32,6 +32,7 @@
 #include "support/DocumentObjects.h"
 #include "support/HandMouse.h"
 #include "support/MainWindowProbes.h"
+#include "support/TablePage.h"
 #include "support/MenuBarHand.h"
 #include "dialogs/tables/TFtabelle.h"
 #include "dialogs/tables/TablesPackage.h"
@@ -42,19 +43,6 @@
 using namespace vellum;
 
 namespace {
-
-TMyyTable* FirstTable(TKDXbox& box) {
-  for (int32_t i = 0; i < box.Count(); ++i)
-    if (auto* t = dynamic_cast<TMyyTable*>(TableOfParagraph(box, i))) return t;
-  return nullptr;
-}
-
-std::string CellText(TMyyTable& t, int r, int c) {
-  std::string s;
-  if (auto* cell = t.Cell(r, c))
-    for (const auto& p : cell->paragraphs) s += p->Text();
-  return s;
-}
 
 // The texts of the selected table's column header.
 QStringList HeaderLabels(TMyyTable& t) {

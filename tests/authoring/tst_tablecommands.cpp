@@ -32,34 +32,12 @@
 #include "support/AuthoringHome.h"
 #include "support/HandMouse.h"
 #include "support/MainWindowProbes.h"
+#include "support/TablePage.h"
 #include "support/MenuBarHand.h"
 
 using namespace vellum;
 
 namespace {
-
-TMyyTable* FirstTable(TKDXbox& box) {
-  for (int32_t i = 0; i < box.Count(); ++i)
-    if (auto* t = dynamic_cast<TMyyTable*>(TableOfParagraph(box, i))) return t;
-  return nullptr;
-}
-
-std::string CellText(TMyyTable& t, int r, int c) {
-  std::string s;
-  if (auto* cell = t.Cell(r, c))
-    for (const auto& p : cell->paragraphs) s += p->Text();
-  return s;
-}
-
-// A window on the sample e-book in book, showing its page "Pictures and tables" (its first table is the
-// sample's); nullptr when the window did not open there.
-std::unique_ptr<TMainForm> OpenOnTheTablePage(const std::string& book) {
-  auto w = OpenWindowOnFile(book);
-  const TKDXoggetto* page = w ? PageNamed(w->Document(), "Pictures and tables") : nullptr;
-  if (!page || !w->Editor()->ShowPage(page->Index())) return nullptr;
-  QCoreApplication::processEvents();
-  return w;
-}
 
 // A right click on a control opens its pop-up menu, whose item is then clicked. A table is clicked on its
 // own part (its edge, between cells): a click inside a cell is the cell's.
