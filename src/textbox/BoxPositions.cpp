@@ -309,6 +309,13 @@ TKDXtextPos BoxText::PosWordLeft(const TKDXtextPos& pos, bool wordMode) {
     --i;
   }
   while (i > 0 && i < static_cast<int32_t>(t.size()) && IsWordBreak(at(i))) --i;
+  if (i == 0 && wordMode) {
+    // A double click in the paragraph's first word: the word starts the paragraph (Ctrl+Left goes on
+    // to the previous paragraph from here).
+    r.charIndex = 0;
+    SetPosCoordinates(r, std::max(LineOfPos(r), 0));
+    return r;
+  }
   if (i == 0) {
     if (r.paragraphIndex <= LeadingCount) {
       ExitCode = ecLeftOfText;

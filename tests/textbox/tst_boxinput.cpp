@@ -386,6 +386,32 @@ class TstBoxInput : public QObject {
     QCOMPARE(fresh.Box().CaretParaChar(), (ParaChar{0, 1}));
   }
 
+  // A double click selects the whole word under it, the blanks after it included, also the first word of
+  // a paragraph clicked on its second letter (it used to lose its first letter, or take the paragraph break
+  // before it).
+  void doubleClickSelectsTheWholeWord_data() {
+    QTest::addColumn<int>("paragraph");
+    QTest::addColumn<int>("character");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("first word of the text, second letter") << 0 << 1 << "one ";
+    QTest::newRow("first word of the text, first letter") << 0 << 0 << "one ";
+    QTest::newRow("first word of a later paragraph, second letter") << 1 << 1 << "four ";
+    QTest::newRow("a word inside the paragraph") << 0 << 9 << "three";
+    QTest::newRow("last word, second letter") << 1 << 6 << "five";
+  }
+  void doubleClickSelectsTheWholeWord() {
+    QFETCH(int, paragraph);
+    QFETCH(int, character);
+    QFETCH(QString, selected);
+    Editing e({"one two three", "four five"});
+    const QPoint at = PointOf(e.Box(), paragraph, character) + QPoint(1, 0);
+    QTest::mouseDClick(&e.Box(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(&e.Box(), Qt::LeftButton, {}, at);  // the double click's own mouse up
+    QVERIFY(e.Box().SelExists);
+    QCOMPARE(QString::fromStdString(e.Box().TextAttributes().GetSelText()), selected);
+    QCOMPARE(e.Box().GetSelStart().paragraph, paragraph);
+  }
+
   // Shift with a click extends the selection from where it started: from the caret after a plain
   // click, then from the same place again; the pointer goes through the window as a hand moves it.
   void shiftClickExtendsTheSelection() {
