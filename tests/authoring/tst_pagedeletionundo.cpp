@@ -26,9 +26,12 @@
 #include "platform/UserPrompts.h"
 #include "support/AuthoringHome.h"
 #include "support/DocumentObjects.h"
+#include "support/FrameRecords.h"
 #include "support/MainWindowProbes.h"
 #include "support/UndoRoutes.h"
 #include "textbox/TKDXbox.h"
+#include "views/frames/FramePageView.h"
+#include "views/frames/TKDXCustomFrameSet.h"
 #include "views/lists/TKDXListView.h"
 #include "views/objects/TMyyImage.h"
 #include "views/objects/TMyyTable.h"
@@ -409,6 +412,61 @@ class TstPageDeletionUndo : public QObject {
     while (w->Document().UndoHistory().CanUndo()) QVERIFY(UndoSteps(*w, "Edit > Undo", 1));
     QCOMPARE(QString::fromStdString(w->Document().ObjectByNumber(b.photo)->GetName()), QString("Newcomer"));
     QVERIFY(!w->Document().ObjectByNumber(b.photo)->IsDeleted());
+  }
+  // Undoing a deletion while page 0 is shown divided into two rows (page 1 over page 0's own text):
+  // both frames show their pages again, and the e-book saved and read back keeps the layout's pages,
+  // with no new page added.
+  void undoWhileAFramesPageIsShownKeepsItsFrames() {
+    ScriptedPrompts prompts;
+    const std::string file = home_.path().toStdString() + "/framed.kdx";
+    Book b;
+    QVERIFY(WriteBook(file, b));
+    int pageCount = 0;
+    {
+      TKDXset doc;
+      doc.MakeBackup = false;
+      QVERIFY(doc.LoadFromFile(file));
+      kdxtest::DividePageZeroIntoTwoRows(doc, 45, 1, 0);
+      QVERIFY(doc.SaveToFile(file));
+      pageCount = doc.ObjectCount(testoHtml);
+    }
+    auto w = OpenWindowOnFile(file);
+    QVERIFY(w);
+    InstallAlbumDialogs(w->Services());
+    QCoreApplication::processEvents();
+    const auto shown = [&] {
+      std::vector<std::pair<int, std::string>> out;
+      for (FramePageView* v : w->Editor()->FrameList()) {
+        auto* box = dynamic_cast<TKDXbox*>(v->MainBox());
+        out.emplace_back(v->PageObject() ? v->PageObject()->Index() : -1,
+                         box && box->Count() > 0 ? box->Paragraph(0)->Text() : std::string());
+      }
+      return out;
+    };
+    QCOMPARE(w->Editor()->MainPageNumber(), 0);
+    const auto before = shown();
+    QCOMPARE(before.size(), size_t(2));
+    QCOMPARE(before[0].first, 1);
+    QCOMPARE(before[1].first, 0);
+    QVERIFY(!before[1].second.empty());
+
+    DeleteInOneSession(*w, false, {b.photo});
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(w->Document().ObjectByNumber(b.photo)->IsDeleted());
+    QCOMPARE(w->Editor()->MainPageNumber(), 0);
+    QVERIFY(UndoSteps(*w, "Edit > Undo", 1));
+    QTRY_COMPARE(shown(), before);
+    QVERIFY(!w->Document().ObjectByNumber(b.photo)->IsDeleted());
+    QCOMPARE(kdxtest::CoverFramePages(w->Document()), (std::vector<int32_t>{1, 0}));
+
+    QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
+    w->State().modified = false;
+    w.reset();
+    TKDXset back;
+    back.MakeBackup = false;
+    QVERIFY(back.LoadFromFile(file));
+    QCOMPARE(kdxtest::CoverFramePages(back), (std::vector<int32_t>{1, 0}));
+    QCOMPARE(back.ObjectCount(testoHtml), pageCount);
   }
 };
 

@@ -87,6 +87,13 @@ struct Scene {
 
 void Type(QComboBox* box, const char* text) { box->setCurrentText(QString::fromLatin1(text)); }
 
+// The first stream of a page as stored, with the words of its text.
+std::string StoredMarkup(const TKDXset& doc, int page) {
+  TMemoryStream text;
+  const TKDXoggetto* o = doc.GetObject(testoHtml, page);
+  return o && o->CopyFirstStreamTo(text) ? text.AsString() : std::string();
+}
+
 }  // namespace
 
 class TstSearchWindow : public QObject {
@@ -824,6 +831,91 @@ class TstSearchWindow : public QObject {
     QVERIFY(back.GetObject(testoHtml, 2)->CopyFirstStreamTo(text));
     const std::string stored = text.AsString();
     QVERIFY2(stored.find("Typed Main text zyxowl") != std::string::npos, stored.c_str());
+  }
+
+  // Undoing All in hypertext while page 0 is shown divided into two rows, page 1 over page 0's own text
+  // (the word there, the caret put in that frame by a click): both frames show their pages again, page 0
+  // with the old word; the e-book saved and read back has the same layout and pages as before, with no
+  // new page added.
+  void undoOfHypertextReplaceKeepsTheFramesOfThePageShown() {
+    ScriptedPrompts prompts;
+    const std::string file = home_.path().toStdString() + "/framed-undo.kdx";
+    int pageCount = 0;
+    std::vector<int32_t> layout;
+    std::string before0, before1;
+    {
+      TKDXset doc;
+      doc.NewDocument();
+      BuildSampleEbook(doc);
+      kdxtest::DividePageZeroIntoTwoRows(doc, 45, 1, 0);  // page 1 over page 0's own text
+      doc.GetObject(testoHtml, 1)->SetFirstStreamText(std::string("<Z S0 >Top text") + '\0');
+      doc.GetObject(testoHtml, 0)->SetFirstStreamText(std::string("<Z S0 >Main text zyxowl") + '\0');
+      doc.MakeBackup = false;
+      QVERIFY(doc.SaveToFile(file));
+      pageCount = doc.ObjectCount(testoHtml);
+      layout = kdxtest::CoverFramePages(doc);
+      before1 = StoredMarkup(doc, 1);
+      before0 = StoredMarkup(doc, 0);
+    }
+    QCOMPARE(layout, (std::vector<int32_t>{1, 0}));
+    std::unique_ptr<TMainForm> w = OpenWindowOnFile(file);
+    QVERIFY(w);
+    InstallSearchPackage(w->Services());
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    TKDXCustomFrameSet* editor = w->Editor();
+    QCOMPARE(editor->MainPageNumber(), 0);
+    const auto frameTexts = [&] {
+      std::vector<std::pair<int, std::string>> out;
+      for (FramePageView* v : editor->FrameList()) {
+        auto* box = dynamic_cast<TKDXbox*>(v->MainBox());
+        out.emplace_back(v->PageObject() ? v->PageObject()->Index() : -1,
+                         box && box->Count() > 0 ? box->Paragraph(0)->Text() : std::string());
+      }
+      return out;
+    };
+    using Shown = std::vector<std::pair<int, std::string>>;
+    QCOMPARE(frameTexts(), (Shown{{1, "Top text"}, {0, "Main text zyxowl"}}));
+    auto* frame = dynamic_cast<TKDXbox*>(editor->FrameList()[1]->MainBox());
+    QVERIFY(frame);
+    const TKDXtextPos end = frame->MeasurePos(ParaChar{0, 4});
+    const QPoint at = hand::InWindow(frame, QPoint(end.x + 1, end.y + end.lineHeight / 2));
+    hand::MoveTo(w.get(), at);
+    hand::Press(w.get(), at);
+    hand::Release(w.get(), at);
+    QCoreApplication::processEvents();
+    QCOMPARE(editor->ActiveBox(), frame);
+
+    w->Action(CommandId::SearchReplace)->trigger();
+    TFcerca* form = static_cast<TFcerca*>(w->Dialogs().Find(kSearchFormClass));
+    QVERIFY(form && form->isVisible());
+    Type(form->EsostSrc(), "zyxowl");
+    Type(form->EsostDest(), "hen");
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    QTest::mouseClick(form->findChild<QPushButton*>("BSostTutteIpertesto"), Qt::LeftButton);
+    QCOMPARE(prompts.Texts(), (std::vector<std::string>{
+                                  "Replace every \"zyxowl\" with \"hen\" in all the pages of the e-book?\nOne Undo takes the whole replace back."}));
+    QCOMPARE(w->statusBar()->currentMessage(), QString("Hypertext replace complete: 1 replaced"));
+    QCOMPARE(editor->MainPageNumber(), 0);
+    QCOMPARE(frameTexts(), (Shown{{1, "Top text"}, {0, "Main text hen"}}));
+
+    w->Action(CommandId::EditUndo)->trigger();
+    QTRY_COMPARE(frameTexts(), (Shown{{1, "Top text"}, {0, "Main text zyxowl"}}));
+    QCOMPARE(editor->MainPageNumber(), 0);
+    QCOMPARE(kdxtest::CoverFramePages(w->Document()), layout);
+    QCOMPARE(w->Document().ObjectCount(testoHtml), pageCount);
+
+    form->close();
+    w->Action(CommandId::FileSave)->trigger();
+    QCoreApplication::processEvents();
+    w->State().modified = false;
+    w.reset();
+    TKDXset back;
+    back.MakeBackup = false;
+    QVERIFY(back.LoadFromFile(file));
+    QCOMPARE(kdxtest::CoverFramePages(back), layout);
+    QCOMPARE(back.ObjectCount(testoHtml), pageCount);
+    QCOMPARE(StoredMarkup(back, 0), before0);
+    QCOMPARE(StoredMarkup(back, 1), before1);
   }
 };
 

@@ -352,6 +352,9 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   void BuildSingleFrame(TKDXoggetto* page);
   bool BuildFromFrameMap(TKDXoggetto* map);
   int32_t StoreLayoutOfPage();
+  // Lets go of the pages shown without storing them; a frames page keeps its layout and the pages its
+  // frames show.
+  void DropShownPages();
   void RemoveTree();
   void StartNextLinkTimer(TKDXoggetto* page);
   // The shown page's timed change starts unless it runs already (a switch to reading, the page shown again).

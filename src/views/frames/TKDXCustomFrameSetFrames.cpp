@@ -135,6 +135,19 @@ bool TKDXCustomFrameSet::ShowInFrame(TKDXFrame* frame, TKDXoggetto* object, int3
   return true;
 }
 
+void TKDXCustomFrameSet::DropShownPages() {
+  if (!root_) return;
+  // The layout is stored while its frames still know their pages: once they are let go, it would be
+  // stored with none, and each frame would show a new empty page.
+  if (shownNested_ && saveOnExit_ && doc_) {
+    const int32_t mapIndex = StoreLayoutOfPage();
+    if (TKDXoggetto* page = doc_->GetObject(testoHtml, mainPage_)) page->Record().SetI32(kPageFrameMapField, mapIndex);
+    shownNested_ = false;  // stored: leaving the page does not store it again
+  }
+  if (root_->PageView()) root_->PageView()->UnloadPage();
+  root_->UnloadAllPages();
+}
+
 // ---- storing without leaving
 
 void TKDXCustomFrameSet::StoreShownPages() {

@@ -262,10 +262,7 @@ bool TKDXCustomFrameSet::event(QEvent* e) {
       const int page = m->wParam < 0 ? mainPage_ : static_cast<int>(m->wParam);
       // -2: the document's page changed under the frame set (an undo step put it back): the pages shown
       // are dropped, not stored over it.
-      if (m->wParam == -2 && root_) {
-        if (root_->PageView()) root_->PageView()->UnloadPage();
-        root_->UnloadAllPages();
-      }
+      if (m->wParam == -2 && root_) DropShownPages();
       ClosePage();
       SetMainPageNumber(page);
       break;
