@@ -143,14 +143,6 @@ struct PaintedRegion : QObject {
   }
 };
 
-// The status bar's texts.
-QStringList Panels(const TMainForm& w) {
-  QStringList texts;
-  for (const QLabel* l : w.statusBar()->findChildren<QLabel*>())
-    if (!l->text().isEmpty()) texts << l->text();
-  return texts;
-}
-
 }  // namespace
 
 class TstKeystrokeState : public QObject {
@@ -316,8 +308,8 @@ class TstKeystrokeState : public QObject {
     }
     QCoreApplication::processEvents();
     QCOMPARE(w->Action(CommandId::EditUndo)->isEnabled(), undo);
-    QCOMPARE(Panels(*w).contains("HY modified"), modified);
-    QCOMPARE(Panels(*w).contains("P modified"), modified);
+    QCOMPARE(StatusPanels(*w).contains("HY modified"), modified);
+    QCOMPARE(StatusPanels(*w).contains("P modified"), modified);
     QCOMPARE(w->Action(CommandId::EditCut)->isEnabled(), cutCopy);
     QCOMPARE(w->Action(CommandId::EditCopy)->isEnabled(), cutCopy);
     const QString shown = w->PositionPanel()->text();

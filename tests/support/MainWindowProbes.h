@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLabel>
+#include <QStatusBar>
 #include <QtTest>
 
 #include "authoring/AuthoringMain.h"
@@ -18,6 +20,14 @@
 namespace vellum {
 
 // The text box of the editor's first frame (the main page's box), or nullptr.
+// The texts of the status bar's panels that show something.
+inline QStringList StatusPanels(const TMainForm& w) {
+  QStringList texts;
+  for (const QLabel* l : w.statusBar()->findChildren<QLabel*>())
+    if (!l->text().isEmpty()) texts << l->text();
+  return texts;
+}
+
 inline TKDXbox* FirstBox(const TMainForm& w) {
   const auto views = w.Editor()->FrameList();
   return views.empty() ? nullptr : dynamic_cast<TKDXbox*>(views.front()->MainBox());
