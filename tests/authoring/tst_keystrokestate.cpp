@@ -308,8 +308,8 @@ class TstKeystrokeState : public QObject {
     }
     QCoreApplication::processEvents();
     QCOMPARE(w->Action(CommandId::EditUndo)->isEnabled(), undo);
-    QCOMPARE(StatusPanels(*w).contains("HY modified"), modified);
-    QCOMPARE(StatusPanels(*w).contains("P modified"), modified);
+    QCOMPARE(StatusBarTexts(*w).contains("HY modified"), modified);
+    QCOMPARE(StatusBarTexts(*w).contains("P modified"), modified);
     QCOMPARE(w->Action(CommandId::EditCut)->isEnabled(), cutCopy);
     QCOMPARE(w->Action(CommandId::EditCopy)->isEnabled(), cutCopy);
     const QString shown = w->PositionPanel()->text();

@@ -125,7 +125,7 @@ class TstModifiedMark : public QObject {
     w->Editor()->SetMainPageNumber(page);
     QTest::qWait(20);
     QVERIFY(!w->Document().Modified && !w->State().modified);
-    QTRY_VERIFY(!StatusPanels(*w).contains("HY modified"));
+    QTRY_VERIFY(!StatusBarTexts(*w).contains("HY modified"));
 
     if (route.endsWith("keyword")) {
       w->Action(CommandId::Keywords)->trigger();
@@ -155,7 +155,7 @@ class TstModifiedMark : public QObject {
       SetModalAnswerer({});
     }
     QVERIFY(w->Document().Modified || w->State().modified);
-    QTRY_VERIFY(StatusPanels(*w).contains("HY modified"));
+    QTRY_VERIFY(StatusBarTexts(*w).contains("HY modified"));
 
     // New asks to save what the mark says; Cancel keeps the e-book as it is.
     const size_t asked = prompts.Texts().size();
@@ -167,7 +167,7 @@ class TstModifiedMark : public QObject {
 
     QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
     QVERIFY(!w->Document().Modified && !w->State().modified);
-    QTRY_VERIFY(!StatusPanels(*w).contains("HY modified"));
+    QTRY_VERIFY(!StatusBarTexts(*w).contains("HY modified"));
   }
 
   // The keyword window's buttons that change the page being edited: both marks show while the window is
@@ -204,7 +204,7 @@ class TstModifiedMark : public QObject {
       w->Editor()->SetMainPageNumber(page);
       QTest::qWait(20);
       ClickOn(FirstBox(*w), QPoint(20, 10));
-      QTRY_VERIFY(!StatusPanels(*w).contains("HY modified") && !StatusPanels(*w).contains("P modified"));
+      QTRY_VERIFY(!StatusBarTexts(*w).contains("HY modified") && !StatusBarTexts(*w).contains("P modified"));
       w->Action(CommandId::Keywords)->trigger();
       auto* f = static_cast<TFKeywords*>(w->Dialogs().Find(kKeywordsFormClass));
       QVERIFY(f && f->isVisible());
@@ -225,11 +225,11 @@ class TstModifiedMark : public QObject {
       QCOMPARE(f->KeyList()->count(), adding ? 1 : 0);
       // The window stays open: the marks show now, not when it closes.
       QVERIFY(f->isVisible());
-      QTRY_VERIFY(StatusPanels(*w).contains("P modified"));
-      QVERIFY(StatusPanels(*w).contains("HY modified"));
+      QTRY_VERIFY(StatusBarTexts(*w).contains("P modified"));
+      QVERIFY(StatusBarTexts(*w).contains("HY modified"));
       f->close();
       QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
-      QTRY_VERIFY(!StatusPanels(*w).contains("HY modified") && !StatusPanels(*w).contains("P modified"));
+      QTRY_VERIFY(!StatusBarTexts(*w).contains("HY modified") && !StatusBarTexts(*w).contains("P modified"));
     }
     TKDXset back;
     QVERIFY(back.LoadFromFile(book));
@@ -285,14 +285,14 @@ class TstModifiedMark : public QObject {
       if (!cancelIn.isEmpty()) {
         QCOMPARE(undo.size(), steps);
         QVERIFY(!w->Document().Modified && !w->State().modified);
-        QTRY_VERIFY(!StatusPanels(*w).contains("HY modified"));
+        QTRY_VERIFY(!StatusBarTexts(*w).contains("HY modified"));
         TKDXoggetto* image = picture->Model()->GetPictureObject();
         QCOMPARE(QSize(image->GetPicture()->Width(), image->GetPicture()->Height()), before);
         return;
       }
       QCOMPARE(undo.size(), steps + 1);
       QCOMPARE(QString::fromStdString(undo.back().caption), QString("Clipboard insertion"));
-      QTRY_VERIFY(StatusPanels(*w).contains("HY modified"));
+      QTRY_VERIFY(StatusBarTexts(*w).contains("HY modified"));
       QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
     }
     // Read back: the placement shows the pasted bitmap.

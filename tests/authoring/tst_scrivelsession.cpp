@@ -242,7 +242,7 @@ class TstScrivelSession : public QObject {
       QCOMPARE(FirstParagraph(w), "Abc " + original);
       QVERIFY(w.Action(CommandId::EditUndo)->isEnabled());
       QVERIFY(w.UndoDropButton()->isEnabled());
-      QVERIFY(StatusPanels(w).contains("HY modified") && StatusPanels(w).contains("P modified"));
+      QVERIFY(StatusBarTexts(w).contains("HY modified") && StatusBarTexts(w).contains("P modified"));
       QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);  // undo through the window's keys
       QCOMPARE(FirstParagraph(w), original);
       QVERIFY(!w.Action(CommandId::EditUndo)->isEnabled());
@@ -256,7 +256,7 @@ class TstScrivelSession : public QObject {
       // The editor goes on with the saved page and nothing is modified any more.
       QCOMPARE(FirstParagraph(w), "Xyz " + original);
       QVERIFY(!WindowModified(w.Context()));
-      QVERIFY(!StatusPanels(w).contains("HY modified") && !StatusPanels(w).contains("P modified"));
+      QVERIFY(!StatusBarTexts(w).contains("HY modified") && !StatusBarTexts(w).contains("P modified"));
       QVERIFY(s.Quit());
       QCOMPARE(prompts.Texts(), std::vector<std::string>{});  // saved: no question at quitting
     }
@@ -536,7 +536,7 @@ class TstScrivelSession : public QObject {
     // Before the page is stored again: the e-book and every list name it as before the words.
     QCOMPARE(ShownPageNames(w, number), QStringList(4, QString::fromStdString(given)));
     QCOMPARE(w.Document().GetObject(testoHtml, number)->GetName(), given);
-    QVERIFY(StatusPanels(w).join(' ').contains(QString::fromStdString('"' + given + '"')));
+    QVERIFY(StatusBarTexts(w).join(' ').contains(QString::fromStdString('"' + given + '"')));
 
     QVERIFY(ChooseMenuItem(w, CommandId::FileSave));
     QVERIFY(w.State().saveSucceeded);
@@ -680,7 +680,7 @@ class TstScrivelSession : public QObject {
     QCOMPARE(w.Document().UndoHistory().UndoSteps().back().caption, std::string("Page properties"));
     QVERIFY(UndoAll(w, "Edit > Undo"));
     QCOMPARE(FirstParagraph(w), std::string());
-    QVERIFY(!StatusPanels(w).join(' ').contains("\"Intro\""));
+    QVERIFY(!StatusBarTexts(w).join(' ').contains("\"Intro\""));
     QVERIFY(ChooseMenuItem(w, CommandId::FileSave));
     QVERIFY(w.State().saveSucceeded);
     TKDXset back;

@@ -21,7 +21,7 @@ namespace vellum {
 
 // The text box of the editor's first frame (the main page's box), or nullptr.
 // The texts of the status bar's panels that show something.
-inline QStringList StatusPanels(const TMainForm& w) {
+inline QStringList StatusBarTexts(const TMainForm& w) {
   QStringList texts;
   for (const QLabel* l : w.statusBar()->findChildren<QLabel*>())
     if (!l->text().isEmpty()) texts << l->text();
