@@ -65,7 +65,6 @@ class TRunReads {
   // cannot be read whole, std::bad_alloc when its block cannot be made.
   uint8_t* Take(size_t i);
   const std::vector<Run>& Runs() const { return runs_; }
-  bool Aside() const { return aside_; }
 
  private:
   void Read(size_t i);  // reads run i, making its block first where it starts one
